@@ -1,0 +1,313 @@
+#include "console/console.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdarg>
+#include <cstdint>
+#include <algorithm>
+#include <cstdlib>
+
+const char* FinEntree::what() const noexcept { return "fin de l'entrée standard"; }
+
+namespace {
+
+int lire(std::FILE* flux) { return getc_unlocked(flux); }
+
+// Puts back the character that ended an item; scanf keeps exactly this one.
+void rendre(std::FILE* flux, int c) {
+    if (c != EOF) {
+        std::ungetc(c, flux);
+    }
+}
+
+int sauterBlancs(std::FILE* flux) {
+    int c = lire(flux);
+    while (c != EOF && std::isspace(c) != 0) {
+        c = lire(flux);
+    }
+    return c;
+}
+
+bool estChiffre(int c) { return c >= '0' && c <= '9'; }
+bool estChiffreHexa(int c) { return c != EOF && std::isxdigit(c) != 0; }
+int minuscule(int c) { return c == EOF ? EOF : std::tolower(c); }
+
+// Scans the text of one real number, c being its first character. Like scanf, it takes
+// the longest run of characters that starts a number, one character of look-ahead, and
+// fails when that run is not a whole number ("1e", "0x", "-"). The character that ended
+// the run is put back.
+class ScanReel {
+  public:
+    ScanReel(std::FILE* flux, int c) : flux_(flux), c_(c) {}
+
+    [[nodiscard]] bool scanner() {
+        if (c_ == '+' || c_ == '-') {
+            prendre();
+        }
+        const bool complet = minuscule(c_) == 'i'   ? infini()
+                             : minuscule(c_) == 'n' ? pasUnNombre()
+                                                    : nombre();
+        rendre(flux_, c_);
+        return complet;
+    }
+
+    [[nodiscard]] const std::string& texte() const { return texte_; }
+
+  private:
+    void prendre() {
+        texte_.push_back(static_cast<char>(c_));
+        c_ = lire(flux_);
+    }
+
+    // Takes the letters of mot, in any case; false at the first one that differs.
+    bool suivre(const char* mot) {
+        for (; *mot != '\0'; ++mot) {
+            if (minuscule(c_) != *mot) {
+                return false;
+            }
+            prendre();
+        }
+        return true;
+    }
+
+    bool infini() {
+        if (!suivre("inf")) {
+            return false;
+        }
+        return minuscule(c_) != 'i' || suivre("inity");
+    }
+
+    bool pasUnNombre() {
+        if (!suivre("nan")) {
+            return false;
+        }
+        if (c_ != '(') {
+            return true;
+        }
+        prendre();
+        while (c_ != EOF && (std::isalnum(c_) != 0 || c_ == '_')) {
+            prendre();
+        }
+        if (c_ != ')') {
+            return false;
+        }
+        prendre();
+        return true;
+    }
+
+    // Digits accepted by estChiffre; returns how many were taken.
+    template <typename Classe> int chiffres(Classe estDeLaBase) {
+        int n = 0;
+        while (estDeLaBase(c_)) {
+            prendre();
+            ++n;
+        }
+        return n;
+    }
+
+    bool nombre() {
+        bool hexa = false;
+        int mantisse = 0;
+        if (c_ == '0') {
+            prendre();
+            if (minuscule(c_) == 'x') {
+                prendre();
+                hexa = true;
+            } else {
+                mantisse = 1;
+            }
+        }
+        const auto base = hexa ? estChiffreHexa : estChiffre;
+        mantisse += chiffres(base);
+        if (c_ == '.') {
+            prendre();
+            mantisse += chiffres(base);
+        }
+        if (mantisse == 0) {
+            return false;
+        }
+        if (minuscule(c_) != (hexa ? 'p' : 'e')) {
+            return true;
+        }
+        prendre();
+        if (c_ == '+' || c_ == '-') {
+            prendre();
+        }
+        return chiffres(estChiffre) > 0;
+    }
+
+    std::FILE* flux_;
+    int c_;
+    std::string texte_;
+};
+
+template <typename Reel, typename Conversion>
+Lecture lireReelAvec(std::FILE* flux, Reel* valeur, Conversion convertir) {
+    const int c = sauterBlancs(flux);
+    if (c == EOF) {
+        return Lecture::Fin;
+    }
+    ScanReel scan(flux, c);
+    if (!scan.scanner()) {
+        return Lecture::Invalide;
+    }
+    *valeur = convertir(scan.texte().c_str(), nullptr);
+    return Lecture::Ok;
+}
+
+bool sansCouleur() {
+    static const bool reponse = [] {
+        const char* valeur = std::getenv("NO_COLOR");
+        return valeur != nullptr && *valeur != '\0';
+    }();
+    return reponse;
+}
+
+// Removes every colour escape (ESC [ digits and semicolons m) from texte.
+std::string sansEchappements(const std::string& texte) {
+    std::string net;
+    net.reserve(texte.size());
+    for (std::size_t i = 0; i < texte.size(); ++i) {
+        if (texte[i] == '\033' && i + 1 < texte.size() && texte[i + 1] == '[') {
+            std::size_t j = i + 2;
+            while (j < texte.size() && (estChiffre(texte[j]) || texte[j] == ';')) {
+                ++j;
+            }
+            if (j < texte.size() && texte[j] == 'm') {
+                i = j;
+                continue;
+            }
+        }
+        net.push_back(texte[i]);
+    }
+    return net;
+}
+
+__attribute__((format(printf, 2, 0))) void ecrire(std::FILE* flux, const char* format,
+                                                   std::va_list arguments) {
+    if (!sansCouleur()) {
+        std::vfprintf(flux, format, arguments);
+        return;
+    }
+    std::va_list copie;
+    va_copy(copie, arguments);
+    const int taille = std::vsnprintf(nullptr, 0, format, copie);
+    va_end(copie);
+    if (taille < 0) {
+        return;
+    }
+    std::string texte(static_cast<std::size_t>(taille) + 1, '\0');
+    std::vsnprintf(texte.data(), texte.size(), format, arguments);
+    texte.resize(static_cast<std::size_t>(taille));
+    const std::string net = sansEchappements(texte);
+    std::fwrite(net.data(), 1, net.size(), flux);
+}
+
+bool saisie(Lecture resultat) {
+    if (resultat == Lecture::Fin) {
+        throw FinEntree{};
+    }
+    return resultat == Lecture::Ok;
+}
+
+} // namespace
+
+Lecture lireEntier(std::FILE* flux, int* valeur) {
+    int c = sauterBlancs(flux);
+    if (c == EOF) {
+        return Lecture::Fin;
+    }
+    const bool negatif = c == '-';
+    if (c == '+' || c == '-') {
+        c = lire(flux);
+    }
+    if (!estChiffre(c)) {
+        rendre(flux, c);
+        return Lecture::Invalide;
+    }
+    // Accumulated in 64 bits and capped just past the int range, so that any run of
+    // digits is consumed and an out-of-range value is refused rather than wrapped.
+    constexpr std::int64_t plafond = std::int64_t{INT_MAX} + 2;
+    std::int64_t absolu = 0;
+    for (; estChiffre(c); c = lire(flux)) {
+        absolu = std::min(plafond, absolu * 10 + (c - '0'));
+    }
+    rendre(flux, c);
+    const std::int64_t nombre = negatif ? -absolu : absolu;
+    if (nombre < INT_MIN || nombre > INT_MAX) {
+        return Lecture::Invalide;
+    }
+    *valeur = static_cast<int>(nombre);
+    return Lecture::Ok;
+}
+
+Lecture lireReel(std::FILE* flux, float* valeur) {
+    return lireReelAvec(flux, valeur, [](const char* t, char** fin) { return std::strtof(t, fin); });
+}
+
+Lecture lireReelDouble(std::FILE* flux, double* valeur) {
+    return lireReelAvec(flux, valeur, [](const char* t, char** fin) { return std::strtod(t, fin); });
+}
+
+Lecture lireMot(std::FILE* flux, std::string* mot) {
+    int c = sauterBlancs(flux);
+    if (c == EOF) {
+        return Lecture::Fin;
+    }
+    mot->clear();
+    for (; c != EOF && std::isspace(c) == 0; c = lire(flux)) {
+        mot->push_back(static_cast<char>(c));
+    }
+    rendre(flux, c);
+    return Lecture::Ok;
+}
+
+bool saisirEntier(int* valeur) { return saisie(lireEntier(stdin, valeur)); }
+bool saisirReel(float* valeur) { return saisie(lireReel(stdin, valeur)); }
+bool saisirReelDouble(double* valeur) { return saisie(lireReelDouble(stdin, valeur)); }
+
+std::string saisirMot() {
+    std::string mot;
+    (void)saisie(lireMot(stdin, &mot));
+    return mot;
+}
+
+std::string saisirLigne() {
+    std::string ligne;
+    int c = lire(stdin);
+    if (c == EOF) {
+        throw FinEntree{};
+    }
+    for (; c != EOF && c != '\n'; c = lire(stdin)) {
+        ligne.push_back(static_cast<char>(c));
+    }
+    return ligne;
+}
+
+void viderLigne() {
+    for (int c = lire(stdin); c != '\n'; c = lire(stdin)) {
+        if (c == EOF) {
+            throw FinEntree{};
+        }
+    }
+}
+
+void afficher(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    ecrire(stdout, format, arguments);
+    va_end(arguments);
+}
+
+void signaler(const char* format, ...) {
+    std::fflush(stdout);
+    std::va_list arguments;
+    va_start(arguments, format);
+    ecrire(stderr, format, arguments);
+    va_end(arguments);
+}
+
+void signalerSysteme(const char* etiquette) {
+    std::fflush(stdout);
+    std::perror(etiquette);
+}

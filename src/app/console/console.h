@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+// Text scanning with the rules of one scanf directive (C locale), console input that
+// turns the end of standard input into an exception, and the program's two output
+// channels. Every dialogue and every loader reads through here.
+
+// Outcome of one conversion: a value, text that is not one (what was scanned is
+// consumed, the character that ended it stays), or the end of the stream before any
+// character of an item.
+enum class Lecture { Ok, Invalide, Fin };
+
+// Thrown when standard input ends or fails; main turns it into the end-of-input message
+// and exit status 1, so no read loop can spin at end of input.
+struct FinEntree : std::exception {
+    [[nodiscard]] const char* what() const noexcept override;
+};
+
+// "%d": skips white space, reads an optionally signed decimal integer. A value outside
+// the int range is Invalide, never wrapped. Writes *valeur only on Ok.
+[[nodiscard]] Lecture lireEntier(std::FILE* flux, int* valeur);
+
+// "%f" and "%lf": skips white space, reads a decimal or hexadecimal real, inf or nan,
+// correctly rounded. Writes *valeur only on Ok (the value may be non-finite).
+[[nodiscard]] Lecture lireReel(std::FILE* flux, float* valeur);
+[[nodiscard]] Lecture lireReelDouble(std::FILE* flux, double* valeur);
+
+// "%s": skips white space, reads one word of any length into *mot.
+[[nodiscard]] Lecture lireMot(std::FILE* flux, std::string* mot);
+
+// The same reads on standard input: true for a value, false for text that is not one.
+// Throw FinEntree at end of input.
+[[nodiscard]] bool saisirEntier(int* valeur);
+[[nodiscard]] bool saisirReel(float* valeur);
+[[nodiscard]] bool saisirReelDouble(double* valeur);
+[[nodiscard]] std::string saisirMot();
+
+// Reads the rest of the current input line and returns it without its newline; a last
+// line without newline counts. Throws FinEntree when input ends before any character.
+[[nodiscard]] std::string saisirLigne();
+
+// Discards standard input up to and including the next newline; throws FinEntree if
+// input ends first.
+void viderLigne();
+
+// printf to standard output. With NO_COLOR set and not empty, colour escapes are left out.
+void afficher(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// printf to standard error, standard output being flushed first so that a merged
+// transcript reads in dialogue order. Same colour rule.
+void signaler(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// perror(etiquette), standard output flushed first.
+void signalerSysteme(const char* etiquette);

@@ -1,0 +1,168 @@
+#include "core_logic/responsable.h"
+
+#include "console/console.h"
+#include "core_logic/fichier.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+int chargementArticles(int* refs, float* poids, float* volumes, float* prix, int capacite) {
+    const Fichier fichier{std::fopen(FICHIER_ARTICLES, "r")};
+    if (!fichier) {
+        signalerSysteme("fopen");
+        return -1;
+    }
+    int i = 0;
+    for (;;) {
+        int ref = 0;
+        float unPoids = 0.0F;
+        float unVolume = 0.0F;
+        float unPrix = 0.0F;
+        const Enregistrement debut = lireDebutEnregistrement(fichier.get(), &ref);
+        if (debut == Enregistrement::Fin) {
+            break;
+        }
+        if (debut == Enregistrement::Illisible || !lireChampReel(fichier.get(), &unPoids) ||
+            !lireChampReel(fichier.get(), &unVolume) || !lireChampReel(fichier.get(), &unPrix)) {
+            signalerEnregistrementIllisible(FICHIER_ARTICLES, i + 1);
+            break;
+        }
+        if (i == capacite) {
+            signaler("Tableau plein");
+            break;
+        }
+        refs[i] = ref;
+        poids[i] = unPoids;
+        volumes[i] = unVolume;
+        prix[i] = unPrix;
+        ++i;
+    }
+    return i;
+}
+
+void sauvegardArticles(const int* refs, const float* poids, const float* volumes,
+                       const float* prix, int nbArticles) {
+    const bool reussi = remplacerFichier(FICHIER_ARTICLES, Droits::Partages, [&](std::FILE* f) {
+        for (int i = 0; i < nbArticles; ++i) {
+            if (std::fprintf(f, "\t %d\t  %.2f\t %.2f\t %.2f\n", refs[i],
+                             static_cast<double>(poids[i]), static_cast<double>(volumes[i]),
+                             static_cast<double>(prix[i])) < 0) {
+                return false;
+            }
+        }
+        return true;
+    });
+    if (!reussi) {
+        signaler("\n Problème ouverture ficher\n");
+    }
+}
+
+int chargementReduc(int* refsArticle, int* pourcentages, int capacite) {
+    const Fichier fichier{std::fopen(FICHIER_PROMOTIONS, "r")};
+    if (!fichier) {
+        signaler("Problème ouverture fichier");
+        return -1;
+    }
+    int i = 0;
+    while (i < capacite) {
+        int ref = 0;
+        int pourcentage = 0;
+        const Enregistrement debut = lireDebutEnregistrement(fichier.get(), &ref);
+        if (debut == Enregistrement::Fin) {
+            break;
+        }
+        if (debut == Enregistrement::Illisible || !lireChampEntier(fichier.get(), &pourcentage)) {
+            signalerEnregistrementIllisible(FICHIER_PROMOTIONS, i + 1);
+            break;
+        }
+        refsArticle[i] = ref;
+        pourcentages[i] = pourcentage;
+        ++i;
+    }
+    return i;
+}
+
+void sauvegardeReduc(const int* refsArticle, const int* pourcentages, int nbPromotions) {
+    const bool reussi = remplacerFichier(FICHIER_PROMOTIONS, Droits::Partages, [&](std::FILE* f) {
+        for (int i = 0; i < nbPromotions; ++i) {
+            if (std::fprintf(f, "%d\t%d\n", refsArticle[i], pourcentages[i]) < 0) {
+                return false;
+            }
+        }
+        return true;
+    });
+    if (!reussi) {
+        signaler("Problème ouverture fichier.\n");
+    }
+}
+
+namespace {
+
+// Letter c moved decalage places on from premiere in an alphabet of 26. The remainder is
+// taken in 64 bits, so no shift overflows, and keeps the sign of the dividend: a negative
+// shift (a hand-edited file) gives the character that many places before premiere.
+char decaler(char c, char premiere, int decalage) {
+    const std::int64_t rang = std::int64_t{c - premiere} + decalage;
+    return static_cast<char>(premiere + rang % 26);
+}
+
+} // namespace
+
+void chiffrementCesar(char* texte, int decalage) {
+    const std::size_t longueur = std::strlen(texte);
+    for (std::size_t i = 0; i < longueur; ++i) {
+        if (texte[i] >= 'a' && texte[i] <= 'z') {
+            texte[i] = decaler(texte[i], 'a', decalage);
+        } else if (texte[i] >= 'A' && texte[i] <= 'Z') {
+            texte[i] = decaler(texte[i], 'A', decalage);
+        }
+    }
+}
+
+void dechiffrerCesar(char* texte, int decalage) { chiffrementCesar(texte, decalage); }
+
+int decodageMDP(char* saisie) {
+    const Fichier fichier{std::fopen(FICHIER_MDP, "r")};
+    if (!fichier) {
+        return -1;
+    }
+    std::string stocke;
+    int decalage = 0;
+    if (lireMot(fichier.get(), &stocke) != Lecture::Ok ||
+        lireEntier(fichier.get(), &decalage) != Lecture::Ok) {
+        effacerSecret(stocke.data(), stocke.size());
+        return -1;
+    }
+    dechiffrerCesar(saisie, decalage);
+    const bool egal = stocke == saisie;
+    effacerSecret(stocke.data(), stocke.size());
+    return egal ? 0 : -2;
+}
+
+int enregistrerMotDePasse(char* motDePasse, int decalage) {
+    const bool reussi = remplacerFichier(FICHIER_MDP, Droits::Prives, [&](std::FILE* f) {
+        chiffrementCesar(motDePasse, decalage);
+        return std::fprintf(f, "%s %d", motDePasse, decalage) >= 0;
+    });
+    if (!reussi) {
+        signaler("Erreur lors de l'ouverture du fichier.\n");
+        return -1;
+    }
+    return 0;
+}
+
+int verifModifMDP(char* nouveau, const char* confirmation, int decalage) {
+    if (std::strcmp(nouveau, confirmation) != 0) {
+        signaler("\tLes mot de passe ne sont pas identiques !\n");
+        return -1;
+    }
+    return enregistrerMotDePasse(nouveau, decalage);
+}
+
+void effacerSecret(char* texte, std::size_t taille) {
+    volatile char* octet = texte;
+    for (std::size_t i = 0; i < taille; ++i) {
+        octet[i] = '\0';
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core_logic/tables.h"
+
+#include <cstddef>
+
+// Manager core logic: the articles and promotions files, and the letter-shifted password
+// file.
+
+// Loads the articles file into the columns, at most capacite entries. Returns the number
+// read, or -1 (reported) when the file cannot be opened.
+[[nodiscard]] int chargementArticles(int* refs, float* poids, float* volumes, float* prix,
+                                     int capacite);
+
+// Rewrites the articles file from the first nbArticles entries, reals to the cent; on
+// failure the old file stays whole and the failure is reported.
+void sauvegardArticles(const int* refs, const float* poids, const float* volumes,
+                       const float* prix, int nbArticles);
+
+// Loads the promotions file, at most capacite entries (silently). Returns the number read,
+// or -1 (reported) when the file cannot be opened.
+[[nodiscard]] int chargementReduc(int* refsArticle, int* pourcentages, int capacite);
+
+// Rewrites the promotions file from the first nbPromotions entries; on failure the old
+// file stays whole and the failure is reported.
+void sauvegardeReduc(const int* refsArticle, const int* pourcentages, int nbPromotions);
+
+// Shifts every ASCII letter of texte forward by decalage places in its own case, in place;
+// other bytes are left as they are.
+void chiffrementCesar(char* texte, int decalage);
+
+// The same forward shift: the login shifts the typed password as the stored one was.
+void dechiffrerCesar(char* texte, int decalage);
+
+// Compares the typed password with the stored one, shifting saisie in place by the stored
+// shift. Returns 0 on a match, -2 on a mismatch, -1 when the password file cannot be
+// opened or does not hold a word and a number.
+[[nodiscard]] int decodageMDP(char* saisie);
+
+// Shifts motDePasse in place and writes it with its shift as the password file (owner
+// only). Returns 0, or -1 (reported) when the file cannot be written; the old file then
+// stays whole.
+[[nodiscard]] int enregistrerMotDePasse(char* motDePasse, int decalage);
+
+// Saves nouveau with enregistrerMotDePasse if it equals confirmation. Returns 0 when saved,
+// -1 (reported) when the entries differ or the file cannot be written.
+[[nodiscard]] int verifModifMDP(char* nouveau, const char* confirmation, int decalage);
+
+// Overwrites taille bytes of a secret in memory, in a way the compiler cannot drop.
+void effacerSecret(char* texte, std::size_t taille);

@@ -1,0 +1,1 @@
+#include "interface/interface_client.h"

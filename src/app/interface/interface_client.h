@@ -1,0 +1,3 @@
+#pragma once
+
+// Client interface: the console dialogues of the client session.

@@ -1,0 +1,36 @@
+// Entry point: asks which interface to run and hands over to it. End of standard input
+// anywhere in a session ends the program with status 1 and writes no data file.
+
+#include "console/console.h"
+
+#include <cstdio>
+
+// Asks for the interface until 1 (manager) or 2 (client) is typed and returns it; the rest
+// of the line after the choice stays in the input.
+int choixInterface() {
+    afficher("Choix de l'interface: \n");
+    afficher("1. Interface 'responsable': Pour les responsables\n");
+    afficher("2. Interface 'Client'     : Pour les clients\n");
+    int choix = 0;
+    for (;;) {
+        afficher("Vous choisissez l'interface n°: ");
+        if (saisirEntier(&choix) && (choix == 1 || choix == 2)) {
+            break;
+        }
+        afficher("ERREUR : Veuillez entrer un choix valide (1 ou 2) : ");
+        viderLigne();
+    }
+    afficher(choix == 1 ? "Vous avez choisi l'interface responsable.\n"
+                        : "Vous avez choisi l'interface client.\n");
+    return choix;
+}
+
+int main() {
+    try {
+        choixInterface();
+    } catch (const FinEntree&) {
+        signaler("\nFin de l'entrée : programme interrompu.\n");
+        return 1;
+    }
+    return 0;
+}
