@@ -15,8 +15,8 @@ const std::string finEntree = "\nFin de l'entrée : programme interrompu.\n";
 
 TEST(ChoixInterface, RefusesOutOfRangeAndWordsThenEndsAtEndOfInput) {
     const Execution e = executer({.entree = "3\nx\n0\n99999999999\n-1 2\n"});
-    EXPECT_EQ(e.sortie, entete + invite + refus + invite + refus + invite + refus + invite +
-                            refus + invite + refus + invite);
+    EXPECT_EQ(e.sortie, entete + invite + refus + invite + refus + invite + refus + invite + refus +
+                            invite + refus + invite);
     EXPECT_EQ(e.erreurs, finEntree);
     EXPECT_EQ(e.statut, 1);
 }

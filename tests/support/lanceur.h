@@ -10,16 +10,16 @@
 // the given data files, with standard input read from a file (no terminal).
 
 struct Execution {
-    std::string sortie;   // everything written to standard output
-    std::string erreurs;  // everything written to standard error
-    int statut = -1;      // exit status, or 128 + signal number
-    std::map<std::string, std::string> fichiers;  // donnee/ afterwards, by name
+    std::string sortie;                          // everything written to standard output
+    std::string erreurs;                         // everything written to standard error
+    int statut = -1;                             // exit status, or 128 + signal number
+    std::map<std::string, std::string> fichiers; // donnee/ afterwards, by name
 };
 
 struct Scenario {
-    std::map<std::string, std::string> fichiers{};  // donnee/ beforehand, by name
-    std::string entree{};                           // the whole of standard input
-    std::vector<std::string> environnement{};       // extra NAME=value settings
+    std::map<std::string, std::string> fichiers{}; // donnee/ beforehand, by name
+    std::string entree{};                          // the whole of standard input
+    std::vector<std::string> environnement{};      // extra NAME=value settings
 };
 
 // Runs panier on scenario; an alarm ends it (status 128 + SIGALRM) if it outlives 20 seconds.

@@ -1,17 +1,21 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdarg>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 
-const char* FinEntree::what() const noexcept { return "fin de l'entrée standard"; }
+const char* FinEntree::what() const noexcept {
+    return "fin de l'entrée standard";
+}
 
 namespace {
 
-int lire(std::FILE* flux) { return getc_unlocked(flux); }
+int lire(std::FILE* flux) {
+    return getc_unlocked(flux);
+}
 
 // Puts back the character that ended an item; scanf keeps exactly this one.
 void rendre(std::FILE* flux, int c) {
@@ -28,9 +32,15 @@ int sauterBlancs(std::FILE* flux) {
     return c;
 }
 
-bool estChiffre(int c) { return c >= '0' && c <= '9'; }
-bool estChiffreHexa(int c) { return c != EOF && std::isxdigit(c) != 0; }
-int minuscule(int c) { return c == EOF ? EOF : std::tolower(c); }
+bool estChiffre(int c) {
+    return c >= '0' && c <= '9';
+}
+bool estChiffreHexa(int c) {
+    return c != EOF && std::isxdigit(c) != 0;
+}
+int minuscule(int c) {
+    return c == EOF ? EOF : std::tolower(c);
+}
 
 // Scans the text of one real number, c being its first character. Like scanf, it takes
 // the longest run of characters that starts a number, one character of look-ahead, and
@@ -184,7 +194,7 @@ std::string sansEchappements(const std::string& texte) {
 }
 
 __attribute__((format(printf, 2, 0))) void ecrire(std::FILE* flux, const char* format,
-                                                   std::va_list arguments) {
+                                                  std::va_list arguments) {
     if (!sansCouleur()) {
         std::vfprintf(flux, format, arguments);
         return;
@@ -242,11 +252,13 @@ Lecture lireEntier(std::FILE* flux, int* valeur) {
 }
 
 Lecture lireReel(std::FILE* flux, float* valeur) {
-    return lireReelAvec(flux, valeur, [](const char* t, char** fin) { return std::strtof(t, fin); });
+    return lireReelAvec(flux, valeur,
+                        [](const char* t, char** fin) { return std::strtof(t, fin); });
 }
 
 Lecture lireReelDouble(std::FILE* flux, double* valeur) {
-    return lireReelAvec(flux, valeur, [](const char* t, char** fin) { return std::strtod(t, fin); });
+    return lireReelAvec(flux, valeur,
+                        [](const char* t, char** fin) { return std::strtod(t, fin); });
 }
 
 Lecture lireMot(std::FILE* flux, std::string* mot) {
@@ -262,9 +274,15 @@ Lecture lireMot(std::FILE* flux, std::string* mot) {
     return Lecture::Ok;
 }
 
-bool saisirEntier(int* valeur) { return saisie(lireEntier(stdin, valeur)); }
-bool saisirReel(float* valeur) { return saisie(lireReel(stdin, valeur)); }
-bool saisirReelDouble(double* valeur) { return saisie(lireReelDouble(stdin, valeur)); }
+bool saisirEntier(int* valeur) {
+    return saisie(lireEntier(stdin, valeur));
+}
+bool saisirReel(float* valeur) {
+    return saisie(lireReel(stdin, valeur));
+}
+bool saisirReelDouble(double* valeur) {
+    return saisie(lireReelDouble(stdin, valeur));
+}
 
 std::string saisirMot() {
     std::string mot;

@@ -17,8 +17,7 @@ void verifFloat(float* valeur) {
     // Not-a-number and infinity are refused like a negative value: neither may reach a
     // table, a balance or a file.
     while (!saisirReel(valeur) || !std::isfinite(*valeur) || *valeur < 0.0F) {
-        signaler(
-            "\033[31mERREUR : Veuillez entrer une valeur valide (valeur positive) :\033[0m ");
+        signaler("\033[31mERREUR : Veuillez entrer une valeur valide (valeur positive) :\033[0m ");
         viderLigne();
     }
 }

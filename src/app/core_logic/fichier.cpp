@@ -90,8 +90,8 @@ bool remplacerFichier(const char* chemin, Droits droits,
         errno = erreur;
         return false;
     }
-    bool reussi = ecrire(flux) && std::fflush(flux) == 0 && std::ferror(flux) == 0 &&
-                  ::fsync(fd) == 0;
+    bool reussi =
+        ecrire(flux) && std::fflush(flux) == 0 && std::ferror(flux) == 0 && ::fsync(fd) == 0;
     reussi = std::fclose(flux) == 0 && reussi;
     reussi = reussi && std::rename(temporaire.c_str(), chemin) == 0;
     if (!reussi) {

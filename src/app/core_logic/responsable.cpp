@@ -41,8 +41,8 @@ int chargementArticles(int* refs, float* poids, float* volumes, float* prix, int
     return i;
 }
 
-void sauvegardArticles(const int* refs, const float* poids, const float* volumes,
-                       const float* prix, int nbArticles) {
+void sauvegardArticles(const int* refs, const float* poids, const float* volumes, const float* prix,
+                       int nbArticles) {
     const bool reussi = remplacerFichier(FICHIER_ARTICLES, Droits::Partages, [&](std::FILE* f) {
         for (int i = 0; i < nbArticles; ++i) {
             if (std::fprintf(f, "\t %d\t  %.2f\t %.2f\t %.2f\n", refs[i],
@@ -120,7 +120,9 @@ void chiffrementCesar(char* texte, int decalage) {
     }
 }
 
-void dechiffrerCesar(char* texte, int decalage) { chiffrementCesar(texte, decalage); }
+void dechiffrerCesar(char* texte, int decalage) {
+    chiffrementCesar(texte, decalage);
+}
 
 int decodageMDP(char* saisie) {
     const Fichier fichier{std::fopen(FICHIER_MDP, "r")};

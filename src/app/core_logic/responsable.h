@@ -14,8 +14,8 @@
 
 // Rewrites the articles file from the first nbArticles entries, reals to the cent; on
 // failure the old file stays whole and the failure is reported.
-void sauvegardArticles(const int* refs, const float* poids, const float* volumes,
-                       const float* prix, int nbArticles);
+void sauvegardArticles(const int* refs, const float* poids, const float* volumes, const float* prix,
+                       int nbArticles);
 
 // Loads the promotions file, at most capacite entries (silently). Returns the number read,
 // or -1 (reported) when the file cannot be opened.

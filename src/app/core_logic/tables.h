@@ -13,10 +13,10 @@ inline constexpr const char* FICHIER_MDP = "donnee/mdp.txt";
 
 // Article catalogue: entries 0 .. nbArticles-1 are valid, in file order.
 struct TableArticles {
-    int refs[TAILLE_MAX]{};       // article reference
-    float poids[TAILLE_MAX]{};    // kg per unit
-    float volumes[TAILLE_MAX]{};  // litres per unit
-    float prix[TAILLE_MAX]{};     // euros per unit, promotions included
+    int refs[TAILLE_MAX]{};      // article reference
+    float poids[TAILLE_MAX]{};   // kg per unit
+    float volumes[TAILLE_MAX]{}; // litres per unit
+    float prix[TAILLE_MAX]{};    // euros per unit, promotions included
     int nbArticles = 0;
 };
 
@@ -31,6 +31,6 @@ struct TableClients {
 // Promotions placed on articles, in the order they were placed.
 struct TablePromotions {
     int refsArticle[TAILLE_MAX]{};
-    int pourcentages[TAILLE_MAX]{};  // whole percent
+    int pourcentages[TAILLE_MAX]{}; // whole percent
     int nbPromotions = 0;
 };

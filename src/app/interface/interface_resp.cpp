@@ -2,8 +2,8 @@
 
 #include "console/console.h"
 
-void affichArticles(const int* refs, const float* poids, const float* volumes,
-                    const float* prix, int nbArticles) {
+void affichArticles(const int* refs, const float* poids, const float* volumes, const float* prix,
+                    int nbArticles) {
     afficher("\t Liste des articles\n\n");
     afficher("\t Ref\t Poids\t Volume\t Prix\n");
     for (int i = 0; i < nbArticles; ++i) {

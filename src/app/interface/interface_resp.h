@@ -4,5 +4,5 @@
 // listing that both sessions show.
 
 // Prints the catalogue listing of the first nbArticles entries to standard output.
-void affichArticles(const int* refs, const float* poids, const float* volumes,
-                    const float* prix, int nbArticles);
+void affichArticles(const int* refs, const float* poids, const float* volumes, const float* prix,
+                    int nbArticles);

@@ -1,0 +1,193 @@
+// Loading and saving the articles, clients and promotions files.
+
+#include "core_logic/client.h"
+#include "core_logic/responsable.h"
+#include "support/repertoire.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+class Fichiers : public testing::Test {
+  protected:
+    void SetUp() override { testing::internal::CaptureStderr(); }
+    // What the code under test wrote to standard error so far.
+    static std::string erreurs() { return testing::internal::GetCapturedStderr(); }
+
+    DansRepertoireTemporaire repertoire_;
+    TableArticles a_;
+    TableClients c_;
+    TablePromotions p_;
+
+    int chargerArticles() {
+        return chargementArticles(a_.refs, a_.poids, a_.volumes, a_.prix, TAILLE_MAX);
+    }
+    int chargerClients() { return charger_clients(c_.numeros, c_.cagnottes, c_.etats, TAILLE_MAX); }
+    int chargerPromotions() { return chargementReduc(p_.refsArticle, p_.pourcentages, TAILLE_MAX); }
+    [[nodiscard]] std::string fichier(const char* nom) const {
+        return contenuFichier(repertoire_.chemin() / "donnee" / nom);
+    }
+};
+
+std::string lignes(int n, const std::string& modele) {
+    std::string texte;
+    for (int i = 1; i <= n; ++i) {
+        texte += std::to_string(i) + modele;
+    }
+    return texte;
+}
+
+TEST_F(Fichiers, ArticlesReadAnySpacingAndSaveInTheFileLayout) {
+    repertoire_.ecrire("articles.txt", "\t 101\t  1.50\t 1.50\t 0.90\n102 6 6\n 2.4\n\n\n");
+    ASSERT_EQ(chargerArticles(), 2);
+    EXPECT_EQ(a_.refs[1], 102);
+    EXPECT_EQ(a_.prix[1], 2.4F);
+    a_.prix[0] = 1.791F;
+    sauvegardArticles(a_.refs, a_.poids, a_.volumes, a_.prix, 2);
+    EXPECT_EQ(erreurs(), "");
+    EXPECT_EQ(fichier("articles.txt"),
+              "\t 101\t  1.50\t 1.50\t 1.79\n\t 102\t  6.00\t 6.00\t 2.40\n");
+}
+
+struct CasIllisible {
+    const char* nom;
+    std::string contenu;
+    int lus;
+    int numero;
+};
+
+void PrintTo(const CasIllisible& cas, std::ostream* os) {
+    *os << cas.nom << " " << testing::PrintToString(cas.contenu);
+}
+
+class Illisible : public Fichiers, public testing::WithParamInterface<CasIllisible> {};
+
+// A broken record keeps what came before it and says which record stopped the reading,
+// since the next save would otherwise silently drop the rest of the file.
+TEST_P(Illisible, StopsAtTheBrokenRecordAndSaysSo) {
+    const CasIllisible& cas = GetParam();
+    repertoire_.ecrire(cas.nom, cas.contenu);
+    const std::string nom = cas.nom;
+    const int lus = nom == "articles.txt" ? chargerArticles()
+                    : nom == "client.txt" ? chargerClients()
+                                          : chargerPromotions();
+    EXPECT_EQ(lus, cas.lus);
+    EXPECT_EQ(erreurs(), "Attention : donnee/" + nom + " : enregistrement " +
+                             std::to_string(cas.numero) +
+                             " illisible, la suite du fichier est ignorée.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, Illisible,
+    testing::Values(CasIllisible{"articles.txt", "1 1 1 1\n2 2 2 2\n3 x 3 3\n4 4 4 4\n", 2, 3},
+                    CasIllisible{"articles.txt", "1 1 1 1\n2 2 2", 1, 2},
+                    CasIllisible{"articles.txt", "1 nan 1 1\n", 0, 1},
+                    CasIllisible{"articles.txt", "1 1 1 1e999\n", 0, 1},
+                    CasIllisible{"client.txt", "1 0.5 0\n99999999999 1.0 0\n", 1, 2},
+                    CasIllisible{"client.txt", "1 0.5 0\n2 inf 0\n", 1, 2},
+                    CasIllisible{"promotion.txt", "1\t10\n2\t12.5\n", 2, 3},
+                    CasIllisible{"promotion.txt", "abc\n", 0, 1}));
+
+TEST_F(Fichiers, EmptyFilesLoadNothingSilently) {
+    repertoire_.ecrire("articles.txt", "");
+    repertoire_.ecrire("client.txt", "\n\n");
+    repertoire_.ecrire("promotion.txt", "");
+    EXPECT_EQ(chargerArticles(), 0);
+    EXPECT_EQ(chargerClients(), 0);
+    EXPECT_EQ(chargerPromotions(), 0);
+    EXPECT_EQ(erreurs(), "");
+}
+
+TEST_F(Fichiers, MissingFilesGiveMinusOneAndTheirMessages) {
+    EXPECT_EQ(chargerArticles(), -1);
+    EXPECT_EQ(chargerClients(), -1);
+    EXPECT_EQ(chargerPromotions(), -1);
+    EXPECT_EQ(erreurs(), "fopen: No such file or directory\n"
+                         "fopen: No such file or directory\n"
+                         "Problème ouverture fichier");
+}
+
+TEST_F(Fichiers, AHundredAndFirstRecordIsReportedExceptForPromotions) {
+    repertoire_.ecrire("articles.txt", lignes(101, " 1 1 1\n"));
+    repertoire_.ecrire("client.txt", lignes(101, " 1 0\n"));
+    repertoire_.ecrire("promotion.txt", lignes(101, " 5\n"));
+    EXPECT_EQ(chargerArticles(), 100);
+    EXPECT_EQ(chargerClients(), 100);
+    EXPECT_EQ(chargerPromotions(), 100);
+    EXPECT_EQ(a_.refs[99], 100);
+    EXPECT_EQ(erreurs(), "Tableau plein"
+                         "Tableau plein");
+    sauvegardeReduc(p_.refsArticle, p_.pourcentages, 100);
+    EXPECT_EQ(fichier("promotion.txt"), lignes(100, "\t5\n"));
+}
+
+TEST_F(Fichiers, ClientBalancesRoundToTheCentAndOddStatusesSurvive) {
+    repertoire_.ecrire("client.txt", "42 12.345 0\n7\n-0.004\n2\n");
+    ASSERT_EQ(chargerClients(), 2);
+    EXPECT_EQ(c_.cagnottes[0], 12.345F);
+    sauvegarde_clients(c_.numeros, c_.cagnottes, c_.etats, 2);
+    EXPECT_EQ(fichier("client.txt"), "42 12.35 0\n7 -0.00 2\n");
+    EXPECT_EQ(erreurs(), "");
+}
+
+TEST_F(Fichiers, SavingNothingLeavesAnEmptyFile) {
+    repertoire_.ecrire("promotion.txt", "1\t10\n");
+    sauvegardeReduc(p_.refsArticle, p_.pourcentages, 0);
+    EXPECT_EQ(fichier("promotion.txt"), "");
+    EXPECT_EQ(erreurs(), "");
+}
+
+// A target that cannot be opened for writing is left as it is, with the saver's own
+// message, and no temporary file stays behind.
+TEST_F(Fichiers, FailedSavesLeaveTheTargetAndNoTemporaryFile) {
+    const auto donnee = repertoire_.chemin() / "donnee";
+    for (const char* nom : {"articles.txt", "client.txt", "promotion.txt"}) {
+        std::filesystem::create_directory(donnee / nom);
+    }
+    sauvegardArticles(a_.refs, a_.poids, a_.volumes, a_.prix, 0);
+    sauvegarde_clients(c_.numeros, c_.cagnottes, c_.etats, 0);
+    sauvegardeReduc(p_.refsArticle, p_.pourcentages, 0);
+    EXPECT_EQ(erreurs(), "\n Problème ouverture ficher\n"
+                         "fopen: Is a directory\n"
+                         "Problème ouverture fichier.\n");
+    int entrees = 0;
+    for (const auto& entree : std::filesystem::directory_iterator(donnee)) {
+        EXPECT_TRUE(entree.is_directory()) << entree.path();
+        ++entrees;
+    }
+    EXPECT_EQ(entrees, 3);
+}
+
+TEST_F(Fichiers, SavesKeepTheModeOfTheFileTheyReplace) {
+    repertoire_.ecrire("client.txt", "1 0.00 0\n");
+    const auto chemin = repertoire_.chemin() / "donnee" / "client.txt";
+    std::filesystem::permissions(chemin, std::filesystem::perms(0640));
+    sauvegarde_clients(c_.numeros, c_.cagnottes, c_.etats, 0);
+    EXPECT_EQ(std::filesystem::status(chemin).permissions(), std::filesystem::perms(0640));
+    EXPECT_EQ(erreurs(), "");
+}
+
+TEST(Recherches, FirstMatchOrMinusOneWithoutReadingAnEmptyColumn) {
+    const int colonne[] = {4, 7, 4};
+    EXPECT_EQ(trouver_index_article(4, colonne, 3), 0);
+    EXPECT_EQ(trouver_index_article(7, colonne, 3), 1);
+    EXPECT_EQ(trouver_index_article(4, colonne + 1, 1), -1);
+    EXPECT_EQ(trouver_index_article(4, nullptr, 0), -1);
+    EXPECT_EQ(trouver_index_article(4, nullptr, -1), -1);
+    EXPECT_EQ(trouver_index_client(7, colonne, 3), 1);
+    EXPECT_EQ(trouver_index_client(1, nullptr, 0), -1);
+
+    int index = 5;
+    testing::internal::CaptureStderr();
+    rechercheRefArticle(colonne, 4, &index, 3);
+    EXPECT_EQ(index, 0);
+    rechercheRefArticle(colonne, 9, &index, 3);
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\t Article non trouvé.\n");
+}
+
+} // namespace
