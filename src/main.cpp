@@ -2,6 +2,7 @@
 // anywhere in a session ends the program with status 1 and writes no data file.
 
 #include "console/console.h"
+#include "interface/interface_resp.h"
 
 #include <cstdio>
 
@@ -27,7 +28,13 @@ int choixInterface() {
 
 int main() {
     try {
-        choixInterface();
+        if (choixInterface() == 1) {
+            // The manager session opens only on a correct password; any other result
+            // ends the program.
+            if (affichageConnexion() == 0) {
+                global_resp();
+            }
+        }
     } catch (const FinEntree&) {
         signaler("\nFin de l'entrée : programme interrompu.\n");
         return 1;

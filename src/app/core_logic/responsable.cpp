@@ -1,8 +1,11 @@
 #include "core_logic/responsable.h"
 
 #include "console/console.h"
+#include "core_logic/client.h"
 #include "core_logic/fichier.h"
+#include "interface/interface_resp.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -167,4 +170,103 @@ void effacerSecret(char* texte, std::size_t taille) {
     for (std::size_t i = 0; i < taille; ++i) {
         octet[i] = '\0';
     }
+}
+
+void ajouterClient(int* numeros, float* cagnottes, int* etats, int* nbClients) {
+    if (*nbClients >= TAILLE_MAX) {
+        signaler("\033[31mERREUR : Tableau plein !\033[0m\n");
+        return;
+    }
+    int numero = 0;
+    affichAjoutClient(numeros, *nbClients, &numero);
+    numeros[*nbClients] = numero;
+    cagnottes[*nbClients] = 0.0F;
+    etats[*nbClients] = 0;
+    ++*nbClients;
+}
+
+int ajouterArticle(int* refs, float* poids, float* volumes, float* prix, int* nbArticles,
+                   int capacite) {
+    int ref = 0;
+    float unPoids = 0.0F;
+    float unVolume = 0.0F;
+    float unPrix = 0.0F;
+    affichAjoutArticle(&ref, &unPoids, &unVolume, &unPrix, refs, *nbArticles);
+    // The capacity is only tested once all four answers are in: they are then dropped.
+    if (*nbArticles >= capacite) {
+        signaler("Tableau plein !");
+        return -2;
+    }
+    refs[*nbArticles] = ref;
+    poids[*nbArticles] = unPoids;
+    volumes[*nbArticles] = unVolume;
+    prix[*nbArticles] = unPrix;
+    ++*nbArticles;
+    return 0;
+}
+
+void supprimerArticle(int* refs, float* poids, float* volumes, float* prix, int* nbArticles) {
+    int ref = 0;
+    affichSupprimerArticle(&ref);
+    int index = -1;
+    rechercheRefArticle(refs, ref, &index, *nbArticles);
+    if (index == -1) {
+        return;
+    }
+    for (int i = index; i < *nbArticles - 1; ++i) {
+        refs[i] = refs[i + 1];
+        poids[i] = poids[i + 1];
+        volumes[i] = volumes[i + 1];
+        prix[i] = prix[i + 1];
+    }
+    --*nbArticles;
+}
+
+void modifierArticle(const int* refs, float* poids, float* volumes, float* prix, int nbArticles) {
+    int ref = 0;
+    float unPoids = 0.0F;
+    float unVolume = 0.0F;
+    float unPrix = 0.0F;
+    affichModifierArticle(&ref, &unPoids, &unVolume, &unPrix);
+    int index = -1;
+    rechercheRefArticle(refs, ref, &index, nbArticles);
+    if (index == -1) {
+        return;
+    }
+    poids[index] = unPoids;
+    volumes[index] = unVolume;
+    prix[index] = unPrix;
+}
+
+void suppressionReduc(int* refsArticle, int* pourcentages, int* nbPromotions, const int* refs,
+                      float* prix, int nbArticles) {
+    // No reference could answer the question: back to the menu instead of asking for ever.
+    if (*nbPromotions <= 0) {
+        signaler("\033[31mERREUR : Aucune réduction enregistrée.\033[0m\n");
+        return;
+    }
+    int index = -1;
+    const int ref = affichSuprReduc(refsArticle, *nbPromotions, &index);
+    const int pourcentage = pourcentages[index];
+    for (int i = index; i < *nbPromotions - 1; ++i) {
+        refsArticle[i] = refsArticle[i + 1];
+        pourcentages[i] = pourcentages[i + 1];
+    }
+    --*nbPromotions;
+    const int article = trouver_index_article(ref, refs, nbArticles);
+    if (article != -1) {
+        prix[article] = retrouvePrix(pourcentage, prix[article]);
+    }
+}
+
+float retrouvePrix(int pourcentage, float prixReduit) {
+    afficher("BLABLA%d", pourcentage);
+    const double facteur = 1.0 - static_cast<double>(pourcentage) / 100.0;
+    // At 100 % the price was brought to 0 and nothing can be computed back; a price edited
+    // to a huge value may not come back as a finite float. Either way the price stays.
+    if (facteur == 0.0) {
+        return prixReduit;
+    }
+    const float avant = static_cast<float>(static_cast<double>(prixReduit) / facteur);
+    return std::isfinite(avant) ? avant : prixReduit;
 }

@@ -48,3 +48,31 @@ void dechiffrerCesar(char* texte, int decalage);
 
 // Overwrites taille bytes of a secret in memory, in a way the compiler cannot drop.
 void effacerSecret(char* texte, std::size_t taille);
+
+// Adds a client: asks for a new number (affichAjoutClient) and appends it with a kitty of 0
+// and status 0, incrementing *nbClients. A full table is refused before anything is asked.
+void ajouterClient(int* numeros, float* cagnottes, int* etats, int* nbClients);
+
+// Asks for a new article (affichAjoutArticle) and appends it, incrementing *nbArticles.
+// Returns 0, or -2 (reported, table unchanged) when *nbArticles has reached capacite.
+int ajouterArticle(int* refs, float* poids, float* volumes, float* prix, int* nbArticles,
+                   int capacite);
+
+// Asks for a reference (affichSupprimerArticle) and deletes that article, closing the gap in
+// the four columns and decrementing *nbArticles; an unknown reference changes nothing.
+void supprimerArticle(int* refs, float* poids, float* volumes, float* prix, int* nbArticles);
+
+// Asks for a reference and three new values (affichModifierArticle) and replaces that
+// article's weight, volume and price; an unknown reference changes nothing.
+void modifierArticle(const int* refs, float* poids, float* volumes, float* prix, int nbArticles);
+
+// Removes a promotion chosen with affichSuprReduc (its first entry), closing the gap and
+// decrementing *nbPromotions, then restores the article's price with retrouvePrix when the
+// article still exists. An empty promotion table is refused at once.
+void suppressionReduc(int* refsArticle, int* pourcentages, int* nbPromotions, const int* refs,
+                      float* prix, int nbArticles);
+
+// Prints "BLABLA<pourcentage>" and returns the price before a promotion of pourcentage,
+// computed in double and rounded to float; prixReduit itself when the percentage is 100 or
+// the result would not be a finite float.
+[[nodiscard]] float retrouvePrix(int pourcentage, float prixReduit);

@@ -1,6 +1,22 @@
 #include "interface/interface_resp.h"
 
 #include "console/console.h"
+#include "core_logic/client.h"
+#include "core_logic/responsable.h"
+#include "core_logic/tables.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <iterator>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
 
 void affichArticles(const int* refs, const float* poids, const float* volumes, const float* prix,
                     int nbArticles) {
@@ -9,5 +25,574 @@ void affichArticles(const int* refs, const float* poids, const float* volumes, c
     for (int i = 0; i < nbArticles; ++i) {
         afficher("\t %d\t  %.2f\t  %.2f\t  %.2f\n\n", refs[i], static_cast<double>(poids[i]),
                  static_cast<double>(volumes[i]), static_cast<double>(prix[i]));
+    }
+}
+
+namespace {
+
+// The password length of the whole system: the login and the change dialogue hold 20
+// characters.
+constexpr std::size_t LONGUEUR_MDP_MAX = 20;
+
+constexpr const char* INVITE_MDP = "Entrer le mot de passe responsable : ";
+
+// The signals that end the program while the password is typed without echo.
+constexpr int SIGNAUX_FIN[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
+constexpr std::size_t NB_SIGNAUX_FIN = std::size(SIGNAUX_FIN);
+
+// Handler for SIGNAUX_FIN during the password read: turns echo back on (the only setting
+// the read changed), then lets the signal end the process with its default action. Uses
+// async-signal-safe calls only, and needs no saved state.
+void retablirEchoEtTerminer(int numero) {
+    termios reglages{};
+    if (::tcgetattr(STDIN_FILENO, &reglages) == 0) {
+        reglages.c_lflag |= tcflag_t{ECHO};
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &reglages);
+    }
+    struct sigaction defaut {};
+    defaut.sa_handler = SIG_DFL;
+    sigemptyset(&defaut.sa_mask);
+    ::sigaction(numero, &defaut, nullptr);
+    // Delivered once this handler returns and the signal is unblocked.
+    ::raise(numero);
+}
+
+// Echo of the terminal on standard input switched off for the guard's lifetime, with the
+// terminating signals caught meanwhile so that they restore it too. The signal keys
+// (Ctrl-C, Ctrl-\) keep working. Does nothing when echo is already off.
+class EchoCoupe {
+  public:
+    EchoCoupe() {
+        if (::tcgetattr(STDIN_FILENO, &avant_) != 0) {
+            return;
+        }
+        lu_ = true;
+        if ((avant_.c_lflag & tcflag_t{ECHO}) == 0) {
+            return;
+        }
+        struct sigaction action {};
+        action.sa_handler = retablirEchoEtTerminer;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < NB_SIGNAUX_FIN; ++i) {
+            ::sigaction(SIGNAUX_FIN[i], &action, &precedents_[i]);
+        }
+        termios sansEcho = avant_;
+        sansEcho.c_lflag &= ~tcflag_t{ECHO};
+        // Like the platform's password read, drops what was typed (and shown) beforehand.
+        coupe_ = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &sansEcho) == 0;
+        if (!coupe_) {
+            retablirSignaux();
+        }
+    }
+
+    ~EchoCoupe() {
+        if (coupe_) {
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &avant_);
+            retablirSignaux();
+        }
+    }
+
+    EchoCoupe(const EchoCoupe&) = delete;
+    EchoCoupe& operator=(const EchoCoupe&) = delete;
+
+    // True when the terminal does not echo the newline of Enter by itself.
+    [[nodiscard]] bool faireRetourLigne() const {
+        return lu_ && (avant_.c_lflag & tcflag_t{ECHONL}) == 0;
+    }
+
+  private:
+    void retablirSignaux() {
+        for (std::size_t i = 0; i < NB_SIGNAUX_FIN; ++i) {
+            ::sigaction(SIGNAUX_FIN[i], &precedents_[i], nullptr);
+        }
+    }
+
+    termios avant_{};
+    struct sigaction precedents_[NB_SIGNAUX_FIN] {};
+    bool lu_ = false;
+    bool coupe_ = false;
+};
+
+// The controlling terminal opened for writing, closed with the object; -1 if there is none.
+class Terminal {
+  public:
+    Terminal() : fd_(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC)) {}
+    ~Terminal() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    // Writes texte to the terminal, or to standard error when there is no terminal.
+    void ecrire(const char* texte) const {
+        if (fd_ < 0) {
+            signaler("%s", texte);
+            return;
+        }
+        std::size_t reste = std::strlen(texte);
+        while (reste > 0) {
+            const ssize_t ecrit = ::write(fd_, texte, reste);
+            if (ecrit < 0 && errno == EINTR) {
+                continue;
+            }
+            if (ecrit <= 0) {
+                return;
+            }
+            texte += ecrit;
+            reste -= static_cast<std::size_t>(ecrit);
+        }
+    }
+
+  private:
+    int fd_;
+};
+
+// Prompts for the password and returns the next input line without its newline. On a
+// terminal the prompt goes to the terminal and the line is typed without echo; otherwise
+// (a script) the prompt goes to standard error and the line comes from standard input.
+std::string lireMotDePasse() {
+    if (::isatty(STDIN_FILENO) == 0) {
+        signaler("%s", INVITE_MDP);
+        return saisirLigne();
+    }
+    std::fflush(stdout);
+    const Terminal terminal;
+    const EchoCoupe echoCoupe;
+    terminal.ecrire(INVITE_MDP);
+    std::string ligne = saisirLigne();
+    if (echoCoupe.faireRetourLigne()) {
+        terminal.ecrire("\n");
+    }
+    return ligne;
+}
+
+// Reads a yes/no answer with "%d" until it is 0 or 1; the rest of the line after a refused
+// answer is discarded, after an accepted one it stays in the input.
+int lireOuiNon() {
+    int reponse = 0;
+    while (!saisirEntier(&reponse) || (reponse != 0 && reponse != 1)) {
+        signaler("\033[31mERREUR : Veuillez entrer un choix valide ! : \033[0m");
+        viderLigne();
+    }
+    return reponse;
+}
+
+// Reads client numbers with verifInt until one is among numeros[0 .. nbClients-1] and
+// returns its index; each miss is answered with refuser(number).
+template <typename Refus> int lireClientExistant(const int* numeros, int nbClients, Refus refuser) {
+    int numero = 0;
+    verifInt(&numero);
+    int index = trouver_index_client(numero, numeros, nbClients);
+    while (index == -1) {
+        refuser(numero);
+        verifInt(&numero);
+        index = trouver_index_client(numero, numeros, nbClients);
+    }
+    return index;
+}
+
+// Reads article references with verifInt until one is among colonne[0 .. n-1], answering
+// each miss with message on standard output; returns the reference and writes its first
+// index through *index.
+int lireReferencePresente(const int* colonne, int n, const char* message, int* index) {
+    int ref = 0;
+    verifInt(&ref);
+    *index = trouver_index_article(ref, colonne, n);
+    while (*index == -1) {
+        afficher("%s", message);
+        verifInt(&ref);
+        *index = trouver_index_article(ref, colonne, n);
+    }
+    return ref;
+}
+
+void afficherLigneClient(int numero, float cagnotte, int etat) {
+    afficher("\t %d\t\t %.2f\t\t %d\n\n", numero, static_cast<double>(cagnotte), etat);
+}
+
+} // namespace
+
+int affichageConnexion() {
+    viderLigne();
+    std::string saisie = lireMotDePasse();
+    // A longer line, or one holding a NUL byte (whose tail the comparison would not see),
+    // can never be the stored password.
+    int resultat = -2;
+    if (saisie.size() <= LONGUEUR_MDP_MAX && saisie.find('\0') == std::string::npos) {
+        char motDePasse[LONGUEUR_MDP_MAX + 1]{};
+        std::memcpy(motDePasse, saisie.data(), saisie.size());
+        resultat = decodageMDP(motDePasse);
+        effacerSecret(motDePasse, sizeof motDePasse);
+    }
+    effacerSecret(saisie.data(), saisie.size());
+
+    if (resultat == 0) {
+        afficher("+--------------------------------------------+\n");
+        afficher("|| Mot de passe correct, bienvenue patron ! ||\n");
+        afficher("+--------------------------------------------+\n");
+        return 0;
+    }
+    if (resultat == -1) {
+        afficher("\t Problème ouverture fichier !\n");
+        return -1;
+    }
+    afficher("+--------------------------------------------------+\n");
+    afficher("|| \tMot de passe incorrect, Au revoir ! \t||\n");
+    afficher("+--------------------------------------------------+\n");
+    return -2;
+}
+
+void global_resp() {
+    TableArticles articles{};
+    TableClients clients{};
+    TablePromotions promotions{};
+    // A file that cannot be opened (-1, already reported) gives an empty table.
+    articles.nbArticles =
+        std::max(0, chargementArticles(articles.refs, articles.poids, articles.volumes,
+                                       articles.prix, TAILLE_MAX));
+    clients.nbClients =
+        std::max(0, charger_clients(clients.numeros, clients.cagnottes, clients.etats, TAILLE_MAX));
+    promotions.nbPromotions =
+        std::max(0, chargementReduc(promotions.refsArticle, promotions.pourcentages, TAILLE_MAX));
+
+    int choix = 0;
+    for (;;) {
+        menu_resp(&choix);
+        switch (choix) {
+        case 1:
+            affichUnClient(clients.numeros, clients.cagnottes, clients.etats, clients.nbClients);
+            break;
+        case 2:
+            affichClients(clients.numeros, clients.cagnottes, clients.etats, clients.nbClients);
+            break;
+        case 3:
+            ajouterClient(clients.numeros, clients.cagnottes, clients.etats, &clients.nbClients);
+            break;
+        case 4:
+            suppressionClient(clients.numeros, clients.cagnottes, clients.etats,
+                              &clients.nbClients);
+            break;
+        case 5:
+            affichModifClient(clients.numeros, clients.etats, clients.nbClients);
+            break;
+        case 6:
+            affichUnArticle(articles.refs, articles.poids, articles.volumes, articles.prix,
+                            articles.nbArticles);
+            break;
+        case 7:
+            affichArticles(articles.refs, articles.poids, articles.volumes, articles.prix,
+                           articles.nbArticles);
+            break;
+        case 8:
+            (void)ajouterArticle(articles.refs, articles.poids, articles.volumes, articles.prix,
+                                 &articles.nbArticles, TAILLE_MAX);
+            break;
+        case 9:
+            supprimerArticle(articles.refs, articles.poids, articles.volumes, articles.prix,
+                             &articles.nbArticles);
+            break;
+        case 10:
+            modifierArticle(articles.refs, articles.poids, articles.volumes, articles.prix,
+                            articles.nbArticles);
+            break;
+        case 11:
+            creerReduc(promotions.refsArticle, promotions.pourcentages, &promotions.nbPromotions,
+                       TAILLE_MAX, articles.refs, articles.prix, articles.nbArticles);
+            break;
+        case 12:
+            suppressionReduc(promotions.refsArticle, promotions.pourcentages,
+                             &promotions.nbPromotions, articles.refs, articles.prix,
+                             articles.nbArticles);
+            break;
+        case 13:
+            affichModifMDP();
+            break;
+        case 14:
+            sauvegardArticles(articles.refs, articles.poids, articles.volumes, articles.prix,
+                              articles.nbArticles);
+            sauvegarde_clients(clients.numeros, clients.cagnottes, clients.etats,
+                               clients.nbClients);
+            sauvegardeReduc(promotions.refsArticle, promotions.pourcentages,
+                            promotions.nbPromotions);
+            afficher("Sauvegarde des articles effectuée.\n");
+            afficher("Sauvegarde des clients effectuée.\n");
+            afficher("Sauvegarde des réductions effectuée.\n");
+            afficher("Au revoir !\n");
+            return;
+        default: // 0, the only other choice menu_resp lets through
+            afficher("Veuillez entrer un choix valide ! \n");
+            break;
+        }
+    }
+}
+
+void menu_resp(int* choix) {
+    affiche_resp();
+    afficher("Vous choisissez: ");
+    while (!saisirEntier(choix) || *choix < 0 || *choix > 14) {
+        viderLigne();
+        affiche_resp();
+        afficher("Veuillez entrer un choix valide : ");
+    }
+}
+
+void affiche_resp() {
+    afficher("\n"
+             "+-------------+\n"
+             "|| Bonjour ! ||\n"
+             "+-------------+\n"
+             "\n"
+             "+----------------------------------------------------------------+\n"
+             "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
+             "|| \t\t - Clients -\t\t\t\t\t||\n"
+             "||\t\t\t\t\t\t\t\t||\n"
+             "||\t1 : Afficher un client\t\t\t\t\t||\n"
+             "||\t2 : Afficher les clients\t\t\t\t||\n"
+             "||\t3 : Ajouter un client\t\t\t\t\t||\n"
+             "||\t4 : Supprimer un client\t\t\t\t\t||\n"
+             "||\t5 : Modifier le statut du client\t\t\t||\n"
+             "||\t\t\t\t\t\t\t\t||\n"
+             "|| \t\t - Articles -\t\t\t\t\t||\n"
+             "||\t\t\t\t\t\t\t\t||\n"
+             "||\t6 : Afficher un article\t\t\t\t\t||\n"
+             "||\t7 : Afficher les articles\t\t\t\t||\n"
+             "||\t8 : Ajouter un article\t\t\t\t\t||\n"
+             "||\t9 : Supprimer un article\t\t\t\t||\n"
+             "||\t10 : Modifier un article\t\t\t\t||\n"
+             "||\t\t\t\t\t\t\t\t||\n"
+             "|| \t\t - Réductions -\t\t\t\t\t||\n"
+             "||\t\t\t\t\t\t\t\t||\n"
+             "||\t11 : Ajouter réduction\t\t\t\t\t||\n"
+             "||\t12 : Supprimer réduction\t\t\t\t||\n"
+             "||\t\t\t\t\t\t\t\t||\n"
+             "|| \t\t - Autres -\t\t\t\t\t||\n"
+             "||\t\t\t\t\t\t\t\t||\n"
+             "||\t13 : Modifier le mot de passe\t\t\t\t||\n"
+             "||\t14 : Quittez.\t\t\t\t\t\t||\n"
+             "+----------------------------------------------------------------+\n");
+}
+
+void affichUnClient(const int* numeros, const float* cagnottes, const int* etats, int nbClients) {
+    afficher("Veuillez entrer le numéro du client à rechercher : ");
+    int numero = 0;
+    verifInt(&numero);
+    const int i = trouver_index_client(numero, numeros, nbClients);
+    if (i == -1) {
+        afficher("\t Client introuvable\n");
+        return;
+    }
+    afficher("\t NumClient\t Cagnotte\t Etat\n");
+    afficherLigneClient(numeros[i], cagnottes[i], etats[i]);
+}
+
+void affichClients(const int* numeros, const float* cagnottes, const int* etats, int nbClients) {
+    afficher("\t Liste des clients\n");
+    afficher("\t NumClient\t Cagnotte\t Etat\n");
+    for (int i = 0; i < nbClients; ++i) {
+        afficherLigneClient(numeros[i], cagnottes[i], etats[i]);
+    }
+    afficher("\t Fin de la liste !\n");
+}
+
+void affichAjoutClient(const int* numeros, int nbClients, int* numero) {
+    afficher("Veuillez entrer le numéro du nouveau client : ");
+    verifInt(numero);
+    while (trouver_index_client(*numero, numeros, nbClients) != -1) {
+        signaler(
+            "\033[31mERREUR : Client déjà existant. Veuillez entrer un numéro valide :\033[0m ");
+        verifInt(numero);
+    }
+}
+
+void suppressionClient(int* numeros, float* cagnottes, int* etats, int* nbClients) {
+    // No number could answer the question: back to the menu instead of asking for ever.
+    if (*nbClients <= 0) {
+        signaler("\033[31mERREUR : Aucun client enregistré.\033[0m\n");
+        return;
+    }
+    afficher("Entrez le numéro du client : ");
+    const int i = lireClientExistant(numeros, *nbClients, [](int numero) {
+        signaler("\033[31mERREUR : Client %d non trouvé. Veuillez entrer un numéro "
+                 "valide :\033[0m ",
+                 numero);
+    });
+    afficher("Êtes-vous sur de vouloir supprimer ce client ? ( Oui = 1 / Non = 0 ) : ");
+    if (lireOuiNon() == 0) {
+        afficher("\t Le client %d n'a pas été supprimé.\n", numeros[i]);
+        return;
+    }
+    const int supprime = numeros[i];
+    for (int p = i; p < *nbClients - 1; ++p) {
+        numeros[p] = numeros[p + 1];
+        cagnottes[p] = cagnottes[p + 1];
+        etats[p] = etats[p + 1];
+    }
+    afficher("\033[32mLe client %d a été supprimé avec succès.\033[0m\n", supprime);
+    --*nbClients;
+}
+
+void affichModifClient(const int* numeros, int* etats, int nbClients) {
+    if (nbClients <= 0) {
+        signaler("\033[31mERREUR : Aucun client enregistré.\033[0m\n");
+        return;
+    }
+    afficher("Entrez le numéro du client : ");
+    const int i = lireClientExistant(numeros, nbClients, [](int) {
+        signaler("\033[31mERREUR : Client non trouvé. Veuillez entrer un numéro valide :\033[0m ");
+    });
+    if (etats[i] == 0) {
+        afficher("La cagnotte du client n'est pas suspendu, voulez-vous le suspendre ? ( Oui = "
+                 "1 / Non = 0 ) : ");
+        if (lireOuiNon() == 1) {
+            etats[i] = 1;
+            afficher("La cagnotte est maintenant suspendu\n");
+            return;
+        }
+    } else {
+        afficher("La cagnotte du client %d est suspendue, voulez-vous l'activer à nouveau ? ( "
+                 "Oui = 1 / Non = 0 ) : ",
+                 numeros[i]);
+        if (lireOuiNon() == 1) {
+            etats[i] = 0;
+            afficher("La cagnotte n'est plus suspendu\n");
+            return;
+        }
+    }
+    afficher("La cagnotte n'a pas été changé. Au revoir ! \n");
+}
+
+void affichUnArticle(const int* refs, const float* poids, const float* volumes, const float* prix,
+                     int nbArticles) {
+    afficher("Entrez la référence de l'article à rechercher : ");
+    int ref = 0;
+    verifInt(&ref);
+    const int i = trouver_index_article(ref, refs, nbArticles);
+    if (i == -1) {
+        afficher("\t Article introuvable\n");
+        return;
+    }
+    afficher("\t Ref\t Poids\t Volume\t Prix\n");
+    afficher("\t %d\t %.2f\t %.2f\t  %.2f\n\n", refs[i], static_cast<double>(poids[i]),
+             static_cast<double>(volumes[i]), static_cast<double>(prix[i]));
+}
+
+void affichAjoutArticle(int* ref, float* poids, float* volume, float* prix, const int* refs,
+                        int nbArticles) {
+    afficher("Entrez la ref du nouveau produit : ");
+    verifInt(ref);
+    while (trouver_index_article(*ref, refs, nbArticles) != -1) {
+        signaler("\033[31mERREUR : Article déjà présent. Veuillez entrer une référence "
+                 "valide :\033[0m ");
+        verifInt(ref);
+    }
+    afficher("Entrez le poids du nouveau produit : ");
+    verifFloat(poids);
+    afficher("Entrez le volume du nouveau produit : ");
+    verifFloat(volume);
+    afficher("Entrez le prix du nouveau produit : ");
+    verifFloat(prix);
+}
+
+void affichSupprimerArticle(int* ref) {
+    afficher("Entrez la référence de l'article que vous voulez supprimer : ");
+    verifInt(ref);
+}
+
+void affichModifierArticle(int* ref, float* poids, float* volume, float* prix) {
+    afficher("\t Quelle est la référence de l'article que vous voulez modifier ?\n");
+    verifInt(ref);
+    afficher("\t Quel est le nouveau poids à entrer ?\n");
+    verifFloat(poids);
+    afficher("\t Quel est le nouveau volume à entrer ?\n");
+    verifFloat(volume);
+    afficher("\t Quel est le nouveau prix à entrer ?\n");
+    verifFloat(prix);
+}
+
+void creerReduc(int* refsArticle, int* pourcentages, int* nbPromotions, int capacite,
+                const int* refs, float* prix, int nbArticles) {
+    if (*nbPromotions >= capacite) {
+        signaler("\033[31mERREUR : Tableau pleins !\n \033[0m");
+        return;
+    }
+    // No reference could answer the question: back to the menu instead of asking for ever.
+    if (nbArticles <= 0) {
+        signaler("\033[31mERREUR : Aucun article dans le catalogue.\033[0m\n");
+        return;
+    }
+    afficher("A quel article voulez-vous ajouter une promotion : ");
+    int article = -1;
+    const int ref = lireReferencePresente(
+        refs, nbArticles, "\033[31mERREUR : Entrez une référence existante ! : \033[0m", &article);
+
+    afficher("Entrez le pourcentage pourcentage : ");
+    float pourcentage = 0.0F;
+    while (!saisirReel(&pourcentage) || std::isnan(pourcentage) || pourcentage < 0.0F ||
+           pourcentage > 100.0F) {
+        afficher("\033[31mERREUR : Entrez un nombre correcte ! : \033[0m");
+        viderLigne();
+    }
+    // In single precision, on the percentage as typed; the entry keeps its whole part.
+    const float taux = pourcentage / 100.0F;
+    const float facteur = 1.0F - taux;
+    prix[article] = prix[article] * facteur;
+    refsArticle[*nbPromotions] = ref;
+    pourcentages[*nbPromotions] = static_cast<int>(pourcentage);
+    afficher("\n\t\033[32mModification réussi !\033[0m\n\n");
+    ++*nbPromotions;
+}
+
+int affichSuprReduc(const int* refsArticle, int nbPromotions, int* index) {
+    afficher("Entrez la référence de l'article auquel il faut supprimer la réduction : ");
+    const int ref = lireReferencePresente(
+        refsArticle, nbPromotions,
+        "\033[31mERREUR : Entrez une référence qui a une réduction ! : \033[0m", index);
+    afficher("\n\t\033[32mSuppression réussi !\033[0m\n");
+    return ref;
+}
+
+void affichModifMDP() {
+    afficher("\t /!/ Vous entrez dans le menu de modification du mot de passe /!/\n");
+    afficher("\t Êtes-vous sur de vouloir changer le mot de passe ?\n Si oui, entrez 0 et "
+             "sinon entrez 1\n");
+    int reponse = 0;
+    while (!saisirEntier(&reponse) || (reponse != 0 && reponse != 1)) {
+        signaler("\033[31mERREUR : /!/ Entrez une valeur valide : /!/ \033[0m");
+        viderLigne();
+    }
+    if (reponse == 1) {
+        afficher("\t Vous quittez le menu de modification du mot de passe.\n");
+        return;
+    }
+
+    // Words are read whole, whatever their length, so no buffer can overrun; "%s" cannot
+    // fail short of the end of input, which ends the program.
+    afficher("Veuillez entrer le nouveau mot de passe.\n\n\tMAXIXMUM 20 CARACTERES ET SEULEMENT "
+             "DES LETTRES\n\t");
+    std::string nouveau = saisirMot();
+    if (nouveau.size() > LONGUEUR_MDP_MAX) {
+        effacerSecret(nouveau.data(), nouveau.size());
+        afficher("\t /!/ Mot de passe trop long /!/ \n");
+        return;
+    }
+    afficher("Veuillez entrer à nouveau le mot de passe.\n\t");
+    std::string confirmation = saisirMot();
+
+    afficher("\t Veuillez entrer le nouveau décalage\n");
+    int decalage = 0;
+    while (!saisirEntier(&decalage) || decalage < 0) {
+        afficher("\t Veuillez entrer un nombre valide : ");
+        viderLigne();
+    }
+
+    const int resultat = verifModifMDP(nouveau.data(), confirmation.c_str(), decalage);
+    effacerSecret(nouveau.data(), nouveau.size());
+    effacerSecret(confirmation.data(), confirmation.size());
+    if (resultat == 0) {
+        afficher("\t\033[32mMot de passe modifié avec succès!\033[0m\n");
+    } else {
+        afficher("\t/!/ Erreur lors du changement de mot de passe. /!/\n");
     }
 }
