@@ -1,7 +1,9 @@
 // Entry point: asks which interface to run and hands over to it. End of standard input
-// anywhere in a session ends the program with status 1 and writes no data file.
+// anywhere in a session ends the program with status 1 and writes no data file, and so does
+// a client session that finds no registered client.
 
 #include "console/console.h"
+#include "interface/interface_client.h"
 #include "interface/interface_resp.h"
 
 #include <cstdio>
@@ -34,6 +36,8 @@ int main() {
             if (affichageConnexion() == 0) {
                 global_resp();
             }
+        } else if (global_client() != 0) {
+            return 1;
         }
     } catch (const FinEntree&) {
         signaler("\nFin de l'entrée : programme interrompu.\n");

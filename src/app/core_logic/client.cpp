@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "core_logic/fichier.h"
 
+#include <cfloat>
 #include <cmath>
 
 void verifInt(int* valeur) {
@@ -88,4 +89,43 @@ void sauvegarde_clients(const int* numeros, const float* cagnottes, const int* e
     if (!reussi) {
         signalerSysteme("fopen");
     }
+}
+
+bool ajuster_cagnotte(float cagnotte, double taux, float montant, float* resultat) {
+    // One rounding in double, then one to float: the balance is never brought to cents.
+    const double somme =
+        std::fma(taux, static_cast<double>(montant), static_cast<double>(cagnotte));
+    if (!std::isfinite(somme) || std::fabs(somme) > static_cast<double>(FLT_MAX)) {
+        return false;
+    }
+    *resultat = static_cast<float>(somme);
+    return true;
+}
+
+void supprimer_article(int* refsPanier, int* quantites, int* nbLignes, int ref, int numClient,
+                       const int* numeros, int nbClients, const int* refs, const float* prix,
+                       float* cagnottes) {
+    // Every cart reference was found among the loaded articles when its line was added,
+    // so the first match over the whole capacity is the article's own entry.
+    const int article = trouver_index_article(ref, refs, TAILLE_MAX);
+    const int ligne = trouver_index_article(ref, refsPanier, *nbLignes);
+    if (ligne == -1) {
+        return;
+    }
+    const int quantite = quantites[ligne];
+    for (int i = ligne; i + 1 < *nbLignes; ++i) {
+        refsPanier[i] = refsPanier[i + 1];
+        quantites[i] = quantites[i + 1];
+    }
+    --*nbLignes;
+
+    const int client = trouver_index_client(numClient, numeros, nbClients);
+    if (article == -1 || client == -1) {
+        return;
+    }
+    const float prixLigne = prix[article] * static_cast<float>(quantite);
+    // The credit taken back was accepted as finite when the line was added or changed; a
+    // reversal could only leave the float range with negative prices in the articles file,
+    // and the balance then stays as it is rather than become infinite.
+    (void)ajuster_cagnotte(cagnottes[client], -TAUX_CAGNOTTE, prixLigne, &cagnottes[client]);
 }

@@ -2,8 +2,8 @@
 
 #include "core_logic/tables.h"
 
-// Client core logic: the validated console readers, the searches over int columns, and
-// the client file.
+// Client core logic: the validated console readers, the searches over int columns, the
+// client file, and the cart with its kitty arithmetic.
 
 // Reads a non-negative int from standard input into *valeur, asking again after every
 // refusal; discards the rest of the accepted line.
@@ -31,3 +31,35 @@ void rechercheRefArticle(const int* refs, int valeur, int* index, int n);
 // failure the old file stays whole and the failure is reported.
 void sauvegarde_clients(const int* numeros, const float* cagnottes, const int* etats,
                         int nbClients);
+
+// Kitty credit rate: a cart line credits the client's kitty with this share of its price.
+inline constexpr double TAUX_CAGNOTTE = 0.1;
+
+// The client's cart: lines 0 .. nbLignes-1 in the order they were added. A line holds a
+// catalogue reference and a quantity (0 or more), never a price; the same reference may
+// stand on several lines.
+struct Panier {
+    int refs[TAILLE_MAX]{};
+    int quantites[TAILLE_MAX]{};
+    int nbLignes = 0;
+};
+
+// The client session's settings; a budget of -1 (or anything not above 0) means none.
+struct SessionClient {
+    int numClient = 0;
+    double budget = -1.0;   // euros; handed to the cart operations as a float
+    float volumeMax = 0.0F; // litres
+    float chargeMax = 0.0F; // kg
+};
+
+// Balance after a cart operation: cagnotte + taux × montant as one fused multiply-add in
+// double precision, rounded once to float into *resultat. Returns false, *resultat left
+// alone, when the result is not a finite float.
+[[nodiscard]] bool ajuster_cagnotte(float cagnotte, double taux, float montant, float* resultat);
+
+// Removes the first cart line holding ref (moving later lines down, *nbLignes - 1) and
+// takes its credit back from numClient's balance. A reference or client that cannot be
+// found changes nothing of what it would have been needed for.
+void supprimer_article(int* refsPanier, int* quantites, int* nbLignes, int ref, int numClient,
+                       const int* numeros, int nbClients, const int* refs, const float* prix,
+                       float* cagnottes);

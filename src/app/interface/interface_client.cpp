@@ -1,1 +1,518 @@
 #include "interface/interface_client.h"
+
+#include "console/console.h"
+#include "core_logic/client.h"
+#include "core_logic/responsable.h"
+#include "core_logic/tables.h"
+#include "interface/interface_resp.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* QUESTION_DEDUCTION =
+    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
+constexpr const char* INVITE_MONTANT = "Entrez le montant à déduire de votre cagnotte : ";
+constexpr const char* INVITE_REFERENCE = "Entrez la référence de l'article : ";
+constexpr const char* INVITE_QUANTITE = "Entrez la quantité : ";
+constexpr const char* REFUS_HORS_PANIER =
+    "\033[31mERREUR : Article non trouvé dans le panier. Veuillez entrer une référence "
+    "valide :\033[0m ";
+
+// Reads a yes/no answer with "%d" until it is 0 or 1. A refused line is discarded before
+// the message; the rest of an accepted line stays in the input.
+int lireOuiNon() {
+    int reponse = 0;
+    while (!saisirEntier(&reponse) || (reponse != 0 && reponse != 1)) {
+        viderLigne();
+        signaler("\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non :\033[0m ");
+    }
+    return reponse;
+}
+
+// The budget is handed on as a float, so it must be a positive value a float can hold.
+bool budgetValide(double budget) {
+    return std::isfinite(budget) && budget > 0.0 && budget <= static_cast<double>(FLT_MAX);
+}
+
+// Reads a reference with verifInt until it stands among the first nbLignes cart lines;
+// returns the first such line.
+int lireLigneDuPanier(const int* refsPanier, int nbLignes, int* ref) {
+    verifInt(ref);
+    int ligne = trouver_index_article(*ref, refsPanier, nbLignes);
+    while (ligne == -1) {
+        signaler(REFUS_HORS_PANIER);
+        verifInt(ref);
+        ligne = trouver_index_article(*ref, refsPanier, nbLignes);
+    }
+    return ligne;
+}
+
+void refuserMontantTropEleve() {
+    signaler("\033[31mERREUR : Montant trop élevé, opération refusée.\033[0m\n");
+}
+
+void signalerPanierVide() {
+    signaler("\033[31mERREUR : Le panier est vide.\033[0m\n");
+}
+
+// Row 6 of the checkout: asks until an amount of at least the excess is actually deducted.
+void deduireAuMoins(float excedent, int client, int numClient, const int* numeros, float* cagnottes,
+                    int nbClients) {
+    float montant = 0.0F;
+    for (;;) {
+        afficher("%s", INVITE_MONTANT);
+        verifFloat(&montant);
+        while (montant < excedent) {
+            signaler("\033[31mERREUR : Vous devez déduire suffisamment pour payer l'intégralité "
+                     "du montant dû.\033[0m\n");
+            afficher("Montant minimum à déduire pour payer : %.2f\n",
+                     static_cast<double>(excedent));
+            afficher("%s", INVITE_MONTANT);
+            verifFloat(&montant);
+        }
+        // deduire_cagnotte refuses exactly this case ("Cagnotte insuffisante"); the amount
+        // is then asked again, as the payment is not made without the deduction.
+        const bool couvert = !(cagnottes[client] < montant);
+        deduire_cagnotte(numClient, montant, numeros, cagnottes, nbClients);
+        if (couvert) {
+            return;
+        }
+    }
+}
+
+} // namespace
+
+int global_client() {
+    TableArticles articles{};
+    TableClients clients{};
+    Panier panier{};
+    SessionClient session{};
+
+    // A file that cannot be opened (-1, reported by the loader) is an empty table.
+    articles.nbArticles =
+        std::max(0, chargementArticles(articles.refs, articles.poids, articles.volumes,
+                                       articles.prix, TAILLE_MAX));
+    clients.nbClients =
+        std::max(0, charger_clients(clients.numeros, clients.cagnottes, clients.etats, TAILLE_MAX));
+    if (clients.nbClients == 0) {
+        // No number could ever be accepted by the set-up.
+        signaler("\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n");
+        return -1;
+    }
+
+    configurer_session_client(clients.numeros, clients.nbClients, &session.budget,
+                              &session.volumeMax, &session.chargeMax, &session.numClient);
+
+    int choix = 0;
+    for (;;) {
+        menu_client(&choix);
+        const float budget = static_cast<float>(session.budget);
+        switch (choix) {
+        case 1:
+            affiche_recap_panier(panier.refs, panier.nbLignes, articles.refs, articles.poids,
+                                 articles.volumes, articles.prix, panier.quantites,
+                                 clients.cagnottes, session.numClient, clients.numeros,
+                                 clients.nbClients, session.volumeMax, session.chargeMax, budget);
+            break;
+        case 2:
+            affichArticles(articles.refs, articles.poids, articles.volumes, articles.prix,
+                           articles.nbArticles);
+            break;
+        case 3:
+            ajouter_article_au_panier(session.numClient, articles.refs, articles.poids,
+                                      articles.volumes, articles.prix, clients.numeros,
+                                      clients.cagnottes, articles.nbArticles, clients.nbClients,
+                                      session.volumeMax, session.chargeMax, panier.refs,
+                                      panier.quantites, &panier.nbLignes, budget);
+            break;
+        case 4:
+            supprimer_article_du_panier(panier.refs, panier.quantites, &panier.nbLignes,
+                                        clients.cagnottes, session.numClient, clients.numeros,
+                                        clients.nbClients, articles.refs, articles.prix);
+            affiche_recap_panier(panier.refs, panier.nbLignes, articles.refs, articles.poids,
+                                 articles.volumes, articles.prix, panier.quantites,
+                                 clients.cagnottes, session.numClient, clients.numeros,
+                                 clients.nbClients, session.volumeMax, session.chargeMax, budget);
+            break;
+        case 5:
+            modifier_quantite_article_panier(panier.refs, panier.quantites, &panier.nbLignes,
+                                             clients.cagnottes, session.numClient, articles.prix,
+                                             articles.refs, clients.nbClients, clients.numeros);
+            break;
+        case 6:
+            reinitialiser_panier(panier.refs, panier.quantites, &panier.nbLignes, clients.cagnottes,
+                                 session.numClient, clients.numeros, clients.nbClients,
+                                 articles.refs, articles.prix);
+            break;
+        case 9:
+            quitter_application(panier.refs, panier.nbLignes, articles.refs, articles.poids,
+                                articles.volumes, articles.prix, panier.quantites,
+                                clients.cagnottes, session.numClient, clients.numeros,
+                                clients.nbClients, budget, clients.etats, session.volumeMax,
+                                session.chargeMax);
+            sauvegarde_clients(clients.numeros, clients.cagnottes, clients.etats,
+                               clients.nbClients);
+            afficher("Au revoir !\n");
+            return 0;
+        default: // 0: the menu is shown again
+            break;
+        }
+    }
+}
+
+void configurer_session_client(const int* numeros, int nbClients, double* budget, float* volumeMax,
+                               float* chargeMax, int* numClient) {
+    afficher("Veuillez saisir votre numéro de client : ");
+    verifInt(numClient);
+    while (trouver_index_client(*numClient, numeros, nbClients) == -1) {
+        signaler("\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m ");
+        verifInt(numClient);
+    }
+
+    afficher("Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ");
+    if (lireOuiNon() == 1) {
+        afficher("Entrez le budget à ne pas dépasser : ");
+        while (!saisirReelDouble(budget) || !budgetValide(*budget)) {
+            viderLigne();
+            signaler(
+                "\033[31mERREUR : Veuillez entrer un budget valide (nombre positif) :\033[0m ");
+        }
+    }
+
+    afficher("Veuillez saisir la taille disponible du véhicule (en litres) : ");
+    verifFloat(volumeMax);
+    afficher("Veuillez saisir la charge maximale autorisée (en kg) : ");
+    verifFloat(chargeMax);
+}
+
+void menu_client(int* choix) {
+    affiche_client();
+    afficher("Vous choisissez: ");
+    while (!saisirEntier(choix) || *choix < 0 || *choix > 9 || *choix == 7 || *choix == 8) {
+        viderLigne();
+        signaler("\033[31mERREUR : Veuillez entrer un choix valide :\033[0m ");
+    }
+}
+
+void affiche_client() {
+    constexpr const char* cadre =
+        "+----------------------------------------------------------------+\n";
+    afficher("\n");
+    afficher("+-------------+\n");
+    afficher("|| Bonjour ! ||\n");
+    afficher("+-------------+\n");
+    afficher("\n");
+    afficher("%s", cadre);
+    afficher("|| Que voulez-vous faire ?\t\t\t\t\t||\n");
+    afficher("||\t1 : Afficher le récapitulatif du panier.\t \t||\n");
+    afficher("||\t2 : Afficher les articles disponibles.\t\t\t||\n");
+    afficher("||\t3 : Ajouter un article au panier.   \t\t\t||\n");
+    afficher("||\t4 : Supprimer un article du panier. \t\t\t||\n");
+    afficher("||\t5 : Modifier la quantité d'un article du panier. \t||\n");
+    afficher("||\t6 : Réinitialiser le panier.\t\t\t\t||\n");
+    afficher("||\t9 : Quitter.\t\t\t\t\t\t||\n");
+    afficher("%s", cadre);
+}
+
+void ajouter_article_au_panier(int numClient, const int* refs, const float* poids,
+                               const float* volumes, const float* prix, const int* numeros,
+                               float* cagnottes, int nbArticles, int nbClients, float volumeMax,
+                               float chargeMax, int* refsPanier, int* quantites, int* nbLignes,
+                               float budget) {
+    if (*nbLignes >= TAILLE_MAX) {
+        signaler("\033[31mERREUR : Le panier est plein.\033[0m\n");
+        return;
+    }
+    if (nbArticles <= 0) {
+        signaler("\033[31mERREUR : Aucun article dans le catalogue.\033[0m\n");
+        return;
+    }
+
+    int ref = 0;
+    afficher("%s", INVITE_REFERENCE);
+    verifInt(&ref);
+    int article = trouver_index_article(ref, refs, nbArticles);
+    while (article == -1) {
+        signaler("\033[31mERREUR : Article non trouvé. Veuillez entrer une référence "
+                 "valide :\033[0m ");
+        verifInt(&ref);
+        article = trouver_index_article(ref, refs, nbArticles);
+    }
+    int quantite = 0;
+    afficher("%s", INVITE_QUANTITE);
+    verifInt(&quantite);
+
+    const float prixLigne = prix[article] * static_cast<float>(quantite);
+    const int client = trouver_index_client(numClient, numeros, nbClients);
+    float cagnotte = 0.0F;
+    if (!std::isfinite(prixLigne) ||
+        (client != -1 &&
+         !ajuster_cagnotte(cagnottes[client], TAUX_CAGNOTTE, prixLigne, &cagnotte))) {
+        refuserMontantTropEleve();
+        return;
+    }
+    if (client != -1) {
+        cagnottes[client] = cagnotte;
+    }
+    refsPanier[*nbLignes] = ref;
+    quantites[*nbLignes] = quantite;
+    ++*nbLignes;
+
+    afficher("Contenu du panier : ");
+    for (int i = 0; i < *nbLignes; ++i) {
+        afficher("%d ", refsPanier[i]);
+    }
+    afficher("\n");
+    affiche_recap_panier(refsPanier, *nbLignes, refs, poids, volumes, prix, quantites, cagnottes,
+                         numClient, numeros, nbClients, volumeMax, chargeMax, budget);
+}
+
+void supprimer_article_du_panier(int* refsPanier, int* quantites, int* nbLignes, float* cagnottes,
+                                 int numClient, const int* numeros, int nbClients, const int* refs,
+                                 const float* prix) {
+    if (*nbLignes <= 0) {
+        signalerPanierVide();
+        return;
+    }
+    int ref = 0;
+    afficher("Entrez la référence de l'article à supprimer : ");
+    (void)lireLigneDuPanier(refsPanier, *nbLignes, &ref);
+    supprimer_article(refsPanier, quantites, nbLignes, ref, numClient, numeros, nbClients, refs,
+                      prix, cagnottes);
+    afficher("\033[32mArticle supprimé du panier avec succès.\033[0m\n");
+}
+
+void modifier_quantite_article_panier(const int* refsPanier, int* quantites, const int* nbLignes,
+                                      float* cagnottes, int numClient, const float* prix,
+                                      const int* refs, int nbClients, const int* numeros) {
+    if (*nbLignes <= 0) {
+        signalerPanierVide();
+        return;
+    }
+    int ref = 0;
+    afficher("%s", INVITE_REFERENCE);
+    const int ligne = lireLigneDuPanier(refsPanier, *nbLignes, &ref);
+    int quantite = 0;
+    afficher("%s", INVITE_QUANTITE);
+    verifInt(&quantite);
+
+    // As for the removal, the first match over the whole capacity is the article's entry.
+    const int article = trouver_index_article(ref, refs, TAILLE_MAX);
+    const int client = trouver_index_client(numClient, numeros, nbClients);
+    if (article != -1) {
+        const float prixUnitaire = prix[article];
+        const float difference =
+            (static_cast<float>(quantites[ligne]) - static_cast<float>(quantite)) * prixUnitaire;
+        float cagnotte = 0.0F;
+        if (!std::isfinite(prixUnitaire * static_cast<float>(quantite)) ||
+            !std::isfinite(difference) ||
+            (client != -1 &&
+             !ajuster_cagnotte(cagnottes[client], -TAUX_CAGNOTTE, difference, &cagnotte))) {
+            refuserMontantTropEleve();
+            return;
+        }
+        if (client != -1) {
+            cagnottes[client] = cagnotte;
+        }
+    }
+    quantites[ligne] = quantite;
+    afficher("\033[32mQuantité modifiée avec succès.\033[0m\n");
+}
+
+void reinitialiser_panier(int* refsPanier, int* quantites, int* nbLignes, float* cagnottes,
+                          int numClient, const int* numeros, int nbClients, const int* refs,
+                          const float* prix) {
+    // First line first, so that the credits are taken back in cart order.
+    while (*nbLignes > 0) {
+        supprimer_article(refsPanier, quantites, nbLignes, refsPanier[0], numClient, numeros,
+                          nbClients, refs, prix, cagnottes);
+    }
+    *nbLignes = 0;
+    afficher("\033[32mLe panier a été réinitialisé avec succès.\033[0m\n");
+}
+
+void ajouter_alerte(BilanPanier* bilan, const char* alerte) {
+    const std::size_t longueur = std::strlen(bilan->texteAlertes);
+    const std::size_t ajout = std::strlen(alerte);
+    if (bilan->alertesPerdues || longueur + ajout > TAILLE_ALERTES - 1) {
+        bilan->alertesPerdues = true;
+        return;
+    }
+    std::memcpy(bilan->texteAlertes + longueur, alerte, ajout + 1);
+}
+
+BilanPanier bilan_panier(const int* refsPanier, int nbLignes, const int* refs, const float* poids,
+                         const float* volumes, const float* prix, const int* quantites,
+                         float volumeMax, float chargeMax, float budget, bool afficherLignes) {
+    BilanPanier bilan{};
+    char alerte[TAILLE_ALERTE]{};
+    for (int ligne = 0; ligne < nbLignes; ++ligne) {
+        // The catalogue is searched over its whole capacity: every cart reference is among
+        // the loaded entries, so the first match is one of them.
+        const int article = trouver_index_article(refsPanier[ligne], refs, TAILLE_MAX);
+        if (article == -1) {
+            continue; // cannot happen in a session: the addition accepts catalogue references
+        }
+        const float quantite = static_cast<float>(quantites[ligne]);
+        const float poidsLigne = poids[article] * quantite;
+        const float volumeLigne = volumes[article] * quantite;
+        const float prixLigne = prix[article] * quantite;
+        if (afficherLignes) {
+            afficher("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", refsPanier[ligne],
+                     quantites[ligne], static_cast<double>(poids[article]),
+                     static_cast<double>(volumes[article]), static_cast<double>(prix[article]),
+                     static_cast<double>(poidsLigne), static_cast<double>(volumeLigne),
+                     static_cast<double>(prixLigne));
+        }
+        bilan.poidsTotal += poidsLigne;
+        bilan.volumeTotal += volumeLigne;
+        bilan.prixTotal += prixLigne;
+
+        // The limits are tested after every line, against the running totals.
+        if (bilan.poidsTotal > chargeMax) {
+            (void)std::snprintf(alerte, sizeof alerte,
+                                "Dépassement de la charge autorisée de %.2f kg.\n",
+                                static_cast<double>(bilan.poidsTotal - chargeMax));
+            ajouter_alerte(&bilan, alerte);
+        }
+        if (bilan.volumeTotal > volumeMax) {
+            (void)std::snprintf(alerte, sizeof alerte,
+                                "Dépassement du volume autorisé de %.2f litres.\n",
+                                static_cast<double>(bilan.volumeTotal - volumeMax));
+            ajouter_alerte(&bilan, alerte);
+        }
+        if (budget > 0.0F && bilan.prixTotal > budget) {
+            (void)std::snprintf(alerte, sizeof alerte,
+                                "Dépassement du budget autorisé de %.2f euros.\n",
+                                static_cast<double>(bilan.prixTotal - budget));
+            ajouter_alerte(&bilan, alerte);
+        }
+    }
+    return bilan;
+}
+
+void affiche_recap_panier(const int* refsPanier, int nbLignes, const int* refs, const float* poids,
+                          const float* volumes, const float* prix, const int* quantites,
+                          const float* cagnottes, int numClient, const int* numeros, int nbClients,
+                          float volumeMax, float chargeMax, float budget) {
+    afficher("Récap :\n");
+    afficher("Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n");
+    const BilanPanier bilan = bilan_panier(refsPanier, nbLignes, refs, poids, volumes, prix,
+                                           quantites, volumeMax, chargeMax, budget, true);
+    const int client = trouver_index_client(numClient, numeros, nbClients);
+    afficher("Prix total à payer: %.2f euros\n", static_cast<double>(bilan.prixTotal));
+    if (client != -1) {
+        afficher("Cagnotte totale : %.2f euros\n", static_cast<double>(cagnottes[client]));
+    }
+    afficher("Volume utilise : %.2f litres\n", static_cast<double>(bilan.volumeTotal));
+    afficher("Charge Actuelle: %.2f kg\n", static_cast<double>(bilan.poidsTotal));
+    if (bilan.texteAlertes[0] != '\0') {
+        afficher("Attention : \n");
+        afficher("%s", bilan.texteAlertes);
+    }
+}
+
+void quitter_application(const int* refsPanier, int nbLignes, const int* refs, const float* poids,
+                         const float* volumes, const float* prix, const int* quantites,
+                         float* cagnottes, int numClient, const int* numeros, int nbClients,
+                         float budget, const int* etats, float volumeMax, float chargeMax) {
+    const BilanPanier bilan = bilan_panier(refsPanier, nbLignes, refs, poids, volumes, prix,
+                                           quantites, volumeMax, chargeMax, budget, false);
+    const int client = trouver_index_client(numClient, numeros, nbClients);
+
+    afficher("Prix total à payer: %.2f euros\n", static_cast<double>(bilan.prixTotal));
+    if (budget > 0.0F) {
+        afficher("Budget : %.2f euros\n", static_cast<double>(budget));
+    }
+    afficher("Volume utilise : %.2f litres\n", static_cast<double>(bilan.volumeTotal));
+    afficher("Charge Actuelle: %.2f kg\n", static_cast<double>(bilan.poidsTotal));
+
+    // Rows 1 and 2: a cart that does not fit in the vehicle.
+    if (bilan.volumeTotal > volumeMax || bilan.poidsTotal > chargeMax) {
+        afficher("Attention : %s", bilan.texteAlertes);
+        afficher("Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre "
+                 "cagnotte car votre coffre est plein.\n");
+        afficher("Payement non effectué.\n");
+        return;
+    }
+    if (client == -1) {
+        afficher("Payement non effectué.\n"); // cannot happen: the set-up found the client
+        return;
+    }
+
+    const bool horsBudget = budget > 0.0F && bilan.prixTotal > budget;
+    const float excedent = bilan.prixTotal - budget;
+    // Rows 3 and 4: a suspended kitty cannot be used.
+    if (etats[client] == 1) {
+        if (horsBudget) {
+            afficher("Attention : %s", bilan.texteAlertes);
+            afficher("Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre "
+                     "cagnotte car votre carte est suspendu.\n");
+            afficher("Payement non effectué.\n");
+        } else {
+            afficher("Vous ne pourrez pas utiliser votre cagnotte car votre carte est "
+                     "suspendu.\n");
+            afficher("Payement effectué.\n");
+        }
+        return;
+    }
+
+    // Rows 5 to 7; any status other than 0 and 1 goes through them without the balance.
+    if (etats[client] == 0) {
+        afficher("Cagnotte totale : %.2f euros\n", static_cast<double>(cagnottes[client]));
+    }
+    if (horsBudget && cagnottes[client] < excedent) {
+        afficher("Attention : %s", bilan.texteAlertes);
+        afficher("Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte "
+                 "pour la déduire et payer\n");
+        afficher("Payement non effectué.\n");
+        return;
+    }
+    if (horsBudget) {
+        afficher("Attention : %s", bilan.texteAlertes);
+        afficher("Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte "
+                 "pour déduire le prix.\n");
+        afficher("%s", QUESTION_DEDUCTION);
+        if (lireOuiNon() == 0) {
+            afficher("Payement non effectué.\n");
+            return;
+        }
+        deduireAuMoins(excedent, client, numClient, numeros, cagnottes, nbClients);
+        afficher("Payement effectué.\n");
+        return;
+    }
+
+    // Within the budget the payment does not depend on the kitty: any deduction is free.
+    afficher("%s", QUESTION_DEDUCTION);
+    if (lireOuiNon() == 1) {
+        float montant = 0.0F;
+        afficher("%s", INVITE_MONTANT);
+        verifFloat(&montant);
+        deduire_cagnotte(numClient, montant, numeros, cagnottes, nbClients);
+    }
+    afficher("Payement effectué.\n");
+}
+
+void deduire_cagnotte(int numClient, float montant, const int* numeros, float* cagnottes,
+                      int nbClients) {
+    const int client = trouver_index_client(numClient, numeros, nbClients);
+    if (client == -1) {
+        signaler("\033[31mERREUR : Client non trouvé. Impossible de déduire la "
+                 "cagnotte.\033[0m\n ");
+        return;
+    }
+    if (cagnottes[client] < montant) {
+        signaler("\033[31mERREUR : Cagnotte insuffisante. Impossible de déduire la "
+                 "cagnotte.\033[0m\n ");
+        return;
+    }
+    cagnottes[client] -= montant;
+    afficher("\033[32mMontant déduit de la cagnotte avec succès.\033[0m\n");
+    afficher("Il vous reste %.2f euros dans votre cagnotte.\n",
+             static_cast<double>(cagnottes[client]));
+}
