@@ -1,4 +1,4 @@
-// Checkout: totals, the verdict rows in their order, the deduction question and the
+// Checkout: totals, the verdicts in their order of precedence, the deduction question and the
 // deduction from the kitty, and the register saved afterwards.
 
 #include "session_client.h"
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "1 6.00 0\n"},
         CasPaiement{"BudgetAtteint", "1 5.00 0\n", "1\n10\n100\n100\n", "0\n",
                     totaux("10.00") + solde("6.00") + QUESTION_DEDUCTION + OUI, "", "1 6.00 0\n"},
-        // Any other status goes through the same rows, without the balance line.
+        // Any other status goes through the same verdicts, without the balance line.
         CasPaiement{"EtatDeux", "1 5.00 2\n", SANS_BUDGET, "1\n6\n",
                     totaux() + QUESTION_DEDUCTION + INVITE_MONTANT + DEDUIT + reste("0.00") + OUI,
                     "", "1 0.00 2\n"}),

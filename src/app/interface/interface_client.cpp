@@ -60,7 +60,8 @@ void signalerPanierVide() {
     signaler("\033[31mERREUR : Le panier est vide.\033[0m\n");
 }
 
-// Row 6 of the checkout: asks until an amount of at least the excess is actually deducted.
+// Over budget with kitty enough to cover the excess: asks until an amount of at least the
+// excess is actually deducted.
 void deduireAuMoins(float excedent, int client, int numClient, const int* numeros, float* cagnottes,
                     int nbClients) {
     float montant = 0.0F;
@@ -432,7 +433,7 @@ void quitter_application(const int* refsPanier, int nbLignes, const int* refs, c
     afficher("Volume utilise : %.2f litres\n", static_cast<double>(bilan.volumeTotal));
     afficher("Charge Actuelle: %.2f kg\n", static_cast<double>(bilan.poidsTotal));
 
-    // Rows 1 and 2: a cart that does not fit in the vehicle.
+    // A cart that does not fit in the vehicle, by volume first, then by load.
     if (bilan.volumeTotal > volumeMax || bilan.poidsTotal > chargeMax) {
         afficher("Attention : %s", bilan.texteAlertes);
         afficher("Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre "
@@ -447,7 +448,7 @@ void quitter_application(const int* refsPanier, int nbLignes, const int* refs, c
 
     const bool horsBudget = budget > 0.0F && bilan.prixTotal > budget;
     const float excedent = bilan.prixTotal - budget;
-    // Rows 3 and 4: a suspended kitty cannot be used.
+    // A suspended kitty cannot be used.
     if (etats[client] == 1) {
         if (horsBudget) {
             afficher("Attention : %s", bilan.texteAlertes);
@@ -462,7 +463,8 @@ void quitter_application(const int* refsPanier, int nbLignes, const int* refs, c
         return;
     }
 
-    // Rows 5 to 7; any status other than 0 and 1 goes through them without the balance.
+    // A usable kitty; any status other than 0 and 1 is treated as active, without the
+    // balance line.
     if (etats[client] == 0) {
         afficher("Cagnotte totale : %.2f euros\n", static_cast<double>(cagnottes[client]));
     }
