@@ -1,22 +1,27 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdarg>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 
-const char* FinEntree::what() const noexcept { return "fin de l'entrée standard"; }
+const char* FinEntree::what() const noexcept {
+    return "fin de l'entrée standard";
+}
 
 namespace {
 
-int lire(std::FILE* flux) { return getc_unlocked(flux); }
+int lire(std::FILE* flux) {
+    return getc_unlocked(flux);
+}
 
-// Puts back the character that ended an item; scanf keeps exactly this one.
+// Puts back the character that ended an item; scanf keeps exactly this one. One character
+// of push-back is always granted, so the result needs no test.
 void rendre(std::FILE* flux, int c) {
     if (c != EOF) {
-        std::ungetc(c, flux);
+        (void)std::ungetc(c, flux);
     }
 }
 
@@ -28,9 +33,15 @@ int sauterBlancs(std::FILE* flux) {
     return c;
 }
 
-bool estChiffre(int c) { return c >= '0' && c <= '9'; }
-bool estChiffreHexa(int c) { return c != EOF && std::isxdigit(c) != 0; }
-int minuscule(int c) { return c == EOF ? EOF : std::tolower(c); }
+bool estChiffre(int c) {
+    return c >= '0' && c <= '9';
+}
+bool estChiffreHexa(int c) {
+    return c != EOF && std::isxdigit(c) != 0;
+}
+int minuscule(int c) {
+    return c == EOF ? EOF : std::tolower(c);
+}
 
 // Scans the text of one real number, c being its first character. Like scanf, it takes
 // the longest run of characters that starts a number, one character of look-ahead, and
@@ -183,10 +194,11 @@ std::string sansEchappements(const std::string& texte) {
     return net;
 }
 
+// Console output has no error path, as with printf: a failed write is not reported.
 __attribute__((format(printf, 2, 0))) void ecrire(std::FILE* flux, const char* format,
-                                                   std::va_list arguments) {
+                                                  std::va_list arguments) {
     if (!sansCouleur()) {
-        std::vfprintf(flux, format, arguments);
+        (void)std::vfprintf(flux, format, arguments);
         return;
     }
     std::va_list copie;
@@ -197,10 +209,10 @@ __attribute__((format(printf, 2, 0))) void ecrire(std::FILE* flux, const char* f
         return;
     }
     std::string texte(static_cast<std::size_t>(taille) + 1, '\0');
-    std::vsnprintf(texte.data(), texte.size(), format, arguments);
+    (void)std::vsnprintf(texte.data(), texte.size(), format, arguments);
     texte.resize(static_cast<std::size_t>(taille));
     const std::string net = sansEchappements(texte);
-    std::fwrite(net.data(), 1, net.size(), flux);
+    (void)std::fwrite(net.data(), 1, net.size(), flux);
 }
 
 bool saisie(Lecture resultat) {
@@ -242,11 +254,13 @@ Lecture lireEntier(std::FILE* flux, int* valeur) {
 }
 
 Lecture lireReel(std::FILE* flux, float* valeur) {
-    return lireReelAvec(flux, valeur, [](const char* t, char** fin) { return std::strtof(t, fin); });
+    return lireReelAvec(flux, valeur,
+                        [](const char* t, char** fin) { return std::strtof(t, fin); });
 }
 
 Lecture lireReelDouble(std::FILE* flux, double* valeur) {
-    return lireReelAvec(flux, valeur, [](const char* t, char** fin) { return std::strtod(t, fin); });
+    return lireReelAvec(flux, valeur,
+                        [](const char* t, char** fin) { return std::strtod(t, fin); });
 }
 
 Lecture lireMot(std::FILE* flux, std::string* mot) {
@@ -262,9 +276,15 @@ Lecture lireMot(std::FILE* flux, std::string* mot) {
     return Lecture::Ok;
 }
 
-bool saisirEntier(int* valeur) { return saisie(lireEntier(stdin, valeur)); }
-bool saisirReel(float* valeur) { return saisie(lireReel(stdin, valeur)); }
-bool saisirReelDouble(double* valeur) { return saisie(lireReelDouble(stdin, valeur)); }
+bool saisirEntier(int* valeur) {
+    return saisie(lireEntier(stdin, valeur));
+}
+bool saisirReel(float* valeur) {
+    return saisie(lireReel(stdin, valeur));
+}
+bool saisirReelDouble(double* valeur) {
+    return saisie(lireReelDouble(stdin, valeur));
+}
 
 std::string saisirMot() {
     std::string mot;
@@ -300,7 +320,7 @@ void afficher(const char* format, ...) {
 }
 
 void signaler(const char* format, ...) {
-    std::fflush(stdout);
+    (void)std::fflush(stdout);
     std::va_list arguments;
     va_start(arguments, format);
     ecrire(stderr, format, arguments);
@@ -308,6 +328,6 @@ void signaler(const char* format, ...) {
 }
 
 void signalerSysteme(const char* etiquette) {
-    std::fflush(stdout);
+    (void)std::fflush(stdout);
     std::perror(etiquette);
 }
