@@ -1,5 +1,5 @@
 # Thin front over the CMake presets (see README.md).
-.PHONY: build run test asan clean
+.PHONY: build run test asan lint fuzz bench clean
 
 build:
 	cmake --preset release
@@ -16,6 +16,30 @@ test: build
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
+
+# clang-tidy (.clang-tidy) and cppcheck over the program, the test support code and the fuzz
+# targets, with the flags of build/compile_commands.json; any finding fails. The manual page
+# must render without a warning.
+LINT_SOURCES := src/main.cpp $(wildcard src/app/*/*.cpp tests/support/*.cpp fuzz/*.cpp)
+CPPCHECK := cppcheck --enable=warning,performance,portability --error-exitcode=1 \
+	--inline-suppr --quiet
+lint: build
+	@command -v clang-tidy >/dev/null && command -v cppcheck >/dev/null || \
+		{ echo "make lint needs clang-tidy and cppcheck" >&2; exit 1; }
+	printf '%s\n' $(LINT_SOURCES) | xargs -P "$$(nproc)" -n 1 clang-tidy -p build --quiet 2>/dev/null
+	$(CPPCHECK) --project=build/compile_commands.json --file-filter='src/*' \
+		--file-filter='tests/support/*'
+	$(CPPCHECK) --std=c++20 -Isrc/app fuzz
+	! command -v man >/dev/null || [ -z "$$(man --warnings -l man/panier.1 2>&1 >/dev/null)" ]
+
+# libFuzzer targets built with clang in build/fuzz/, each run for FUZZ_SECONDS seconds.
+FUZZ_SECONDS ?= 60
+fuzz:
+	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh
+
+# Timings of scripted sessions of build/panier (not part of make test).
+bench: build
+	bash bench/run.sh
 
 clean:
 	rm -rf build

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 Execution executerDans(const RepertoireTemporaire& repertoire, const std::string& entree,
                        const std::vector<std::string>& environnement) {
-    const fs::path dossier = repertoire.chemin();
+    const fs::path& dossier = repertoire.chemin();
     const fs::path entreeChemin = dossier / "entree.txt";
     const fs::path sortieChemin = dossier / "sortie.txt";
     const fs::path erreursChemin = dossier / "erreurs.txt";

@@ -17,10 +17,11 @@ int lire(std::FILE* flux) {
     return getc_unlocked(flux);
 }
 
-// Puts back the character that ended an item; scanf keeps exactly this one.
+// Puts back the character that ended an item; scanf keeps exactly this one. One character
+// of push-back is always granted, so the result needs no test.
 void rendre(std::FILE* flux, int c) {
     if (c != EOF) {
-        std::ungetc(c, flux);
+        (void)std::ungetc(c, flux);
     }
 }
 
@@ -193,10 +194,11 @@ std::string sansEchappements(const std::string& texte) {
     return net;
 }
 
+// Console output has no error path, as with printf: a failed write is not reported.
 __attribute__((format(printf, 2, 0))) void ecrire(std::FILE* flux, const char* format,
                                                   std::va_list arguments) {
     if (!sansCouleur()) {
-        std::vfprintf(flux, format, arguments);
+        (void)std::vfprintf(flux, format, arguments);
         return;
     }
     std::va_list copie;
@@ -207,10 +209,10 @@ __attribute__((format(printf, 2, 0))) void ecrire(std::FILE* flux, const char* f
         return;
     }
     std::string texte(static_cast<std::size_t>(taille) + 1, '\0');
-    std::vsnprintf(texte.data(), texte.size(), format, arguments);
+    (void)std::vsnprintf(texte.data(), texte.size(), format, arguments);
     texte.resize(static_cast<std::size_t>(taille));
     const std::string net = sansEchappements(texte);
-    std::fwrite(net.data(), 1, net.size(), flux);
+    (void)std::fwrite(net.data(), 1, net.size(), flux);
 }
 
 bool saisie(Lecture resultat) {
@@ -318,7 +320,7 @@ void afficher(const char* format, ...) {
 }
 
 void signaler(const char* format, ...) {
-    std::fflush(stdout);
+    (void)std::fflush(stdout);
     std::va_list arguments;
     va_start(arguments, format);
     ecrire(stderr, format, arguments);
@@ -326,6 +328,6 @@ void signaler(const char* format, ...) {
 }
 
 void signalerSysteme(const char* etiquette) {
-    std::fflush(stdout);
+    (void)std::fflush(stdout);
     std::perror(etiquette);
 }

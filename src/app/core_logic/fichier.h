@@ -8,8 +8,9 @@
 // of one numeric field, the notice for a record that stops a loader, and the safe
 // replacement of a whole file.
 
+// Only files opened for reading use it, so a failed close loses nothing and is ignored.
 struct FermerFichier {
-    void operator()(std::FILE* fichier) const noexcept { std::fclose(fichier); }
+    void operator()(std::FILE* fichier) const noexcept { (void)std::fclose(fichier); }
 };
 // A file opened for reading, closed when it goes out of scope.
 using Fichier = std::unique_ptr<std::FILE, FermerFichier>;
