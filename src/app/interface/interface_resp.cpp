@@ -54,7 +54,7 @@ void retablirEchoEtTerminer(int numero) {
     sigemptyset(&defaut.sa_mask);
     ::sigaction(numero, &defaut, nullptr);
     // Delivered once this handler returns and the signal is unblocked.
-    ::raise(numero);
+    (void)::raise(numero);
 }
 
 // Echo of the terminal on standard input switched off for the guard's lifetime, with the
@@ -157,7 +157,7 @@ std::string lireMotDePasse() {
         signaler("%s", INVITE_MDP);
         return saisirLigne();
     }
-    std::fflush(stdout);
+    (void)std::fflush(stdout); // what was shown so far, before the prompt on the terminal
     const Terminal terminal;
     const EchoCoupe echoCoupe;
     terminal.ecrire(INVITE_MDP);
@@ -222,7 +222,7 @@ int affichageConnexion() {
     int resultat = -2;
     if (saisie.size() <= LONGUEUR_MDP_MAX && saisie.find('\0') == std::string::npos) {
         char motDePasse[LONGUEUR_MDP_MAX + 1]{};
-        std::memcpy(motDePasse, saisie.data(), saisie.size());
+        std::copy(saisie.begin(), saisie.end(), motDePasse); // zero-filled: stays terminated
         resultat = decodageMDP(motDePasse);
         effacerSecret(motDePasse, sizeof motDePasse);
     }
