@@ -70,6 +70,9 @@ preparer() {
     cp "$1"/origine/* "$1/donnee/"
 }
 
+# Number of times text $1 stands in file $2 (a prompt without newline may precede it).
+compter() { grep -o -F -e "$1" "$2" | wc -l; }
+
 # Runs the session of directory $1 once and checks it: status 0, "Au revoir !" last, the
 # line $2 printed $3 times, and with $4 = inchanges the data files left as they were.
 # Prints the number of bytes written (stdout and stderr together).
@@ -82,8 +85,8 @@ verifier() {
         probleme="exit status $statut"
     elif [ "$(tail -n 1 "$dir/sortie.txt")" != "Au revoir !" ]; then
         probleme="the session did not reach its goodbye"
-    elif [ "$(grep -c -x -F -e "$2" "$dir/sortie.txt" || true)" -ne "$3" ]; then
-        probleme="'$2' printed $(grep -c -x -F -e "$2" "$dir/sortie.txt" || true) times, not $3"
+    elif [ "$(compter "$2" "$dir/sortie.txt")" -ne "$3" ]; then
+        probleme="'$2' printed $(compter "$2" "$dir/sortie.txt") times, not $3"
     elif [ "${4:-}" = inchanges ] && ! diff -r -q "$dir/origine" "$dir/donnee" >/dev/null; then
         probleme="the saved tables differ from the loaded ones"
     fi

@@ -6,7 +6,9 @@
 #include "interface/interface_client.h"
 #include "interface/interface_resp.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <unistd.h>
 
 // Asks for the interface until 1 (manager) or 2 (client) is typed and returns it; the rest
 // of the line after the choice stays in the input.
@@ -29,6 +31,10 @@ int choixInterface() {
 }
 
 int main() {
+    // Output to a file or a pipe goes out in large blocks; a terminal keeps line buffering.
+    if (::isatty(STDOUT_FILENO) == 0) {
+        (void)std::setvbuf(stdout, nullptr, _IOFBF, std::size_t{1} << 16);
+    }
     try {
         if (choixInterface() == 1) {
             // The manager session opens only on a correct password; any other result

@@ -6,10 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -209,6 +215,52 @@ TEST_F(Console, SaisirLigneTakesOneLineWithoutItsNewline) {
     EXPECT_EQ(saisirLigne(), "derniere");
     entree("\n");
     EXPECT_EQ(saisirLigne(), "");
+}
+
+} // namespace
+
+namespace {
+
+// afficher takes a shortcut for the conversions of the messages; what it writes must be
+// exactly what printf writes, digit for digit, for every float a session can print.
+TEST(Afficher, WritesExactlyWhatPrintfWrites) {
+    std::vector<float> valeurs = {0.0F,     -0.0F,     0.005F,     0.015F,      0.125F,
+                                  0.375F,   1.005F,    2.675F,     -0.004F,     -1.255F,
+                                  12.345F,  1e-45F,    1e-38F,     3e37F,       FLT_MAX,
+                                  -FLT_MAX, HUGE_VALF, -HUGE_VALF, 16777216.0F, 123456.789F};
+    for (int k = -64; k <= 64; ++k) {
+        valeurs.push_back(static_cast<float>(k) / 8.0F); // exact ties at the third decimal
+    }
+    std::mt19937 aleatoire(20261222);
+    std::uniform_int_distribution<std::uint32_t> bits;
+    std::uniform_real_distribution<float> courant(-2000.0F, 2000.0F);
+    while (valeurs.size() < 100000) {
+        const std::uint32_t motif = bits(aleatoire);
+        float v = 0.0F;
+        std::memcpy(&v, &motif, sizeof v);
+        valeurs.push_back(std::isnan(v) ? courant(aleatoire) : v);
+        valeurs.push_back(courant(aleatoire));
+    }
+
+    std::string attendu;
+    char tampon[400];
+    testing::internal::CaptureStdout();
+    for (const float v : valeurs) {
+        afficher("%.2f|", static_cast<double>(v));
+        std::snprintf(tampon, sizeof tampon, "%.2f|", static_cast<double>(v));
+        attendu += tampon;
+    }
+    std::uniform_real_distribution<double> large(-1e6, 1e6);
+    for (int i = 0; i < 20000; ++i) {
+        const double v = large(aleatoire);
+        afficher("%.2f|", v);
+        std::snprintf(tampon, sizeof tampon, "%.2f|", v);
+        attendu += tampon;
+    }
+    afficher("%d %d %d%%%s;\n", INT_MIN, INT_MAX, 0, "mot");
+    attendu += "-2147483648 2147483647 0%mot;\n";
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), attendu);
 }
 
 } // namespace

@@ -201,23 +201,21 @@ void menu_client(int* choix) {
 }
 
 void affiche_client() {
-    constexpr const char* cadre =
-        "+----------------------------------------------------------------+\n";
-    afficher("\n");
-    afficher("+-------------+\n");
-    afficher("|| Bonjour ! ||\n");
-    afficher("+-------------+\n");
-    afficher("\n");
-    afficher("%s", cadre);
-    afficher("|| Que voulez-vous faire ?\t\t\t\t\t||\n");
-    afficher("||\t1 : Afficher le récapitulatif du panier.\t \t||\n");
-    afficher("||\t2 : Afficher les articles disponibles.\t\t\t||\n");
-    afficher("||\t3 : Ajouter un article au panier.   \t\t\t||\n");
-    afficher("||\t4 : Supprimer un article du panier. \t\t\t||\n");
-    afficher("||\t5 : Modifier la quantité d'un article du panier. \t||\n");
-    afficher("||\t6 : Réinitialiser le panier.\t\t\t\t||\n");
-    afficher("||\t9 : Quitter.\t\t\t\t\t\t||\n");
-    afficher("%s", cadre);
+    afficher("\n"
+             "+-------------+\n"
+             "|| Bonjour ! ||\n"
+             "+-------------+\n"
+             "\n"
+             "+----------------------------------------------------------------+\n"
+             "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
+             "||\t1 : Afficher le récapitulatif du panier.\t \t||\n"
+             "||\t2 : Afficher les articles disponibles.\t\t\t||\n"
+             "||\t3 : Ajouter un article au panier.   \t\t\t||\n"
+             "||\t4 : Supprimer un article du panier. \t\t\t||\n"
+             "||\t5 : Modifier la quantité d'un article du panier. \t||\n"
+             "||\t6 : Réinitialiser le panier.\t\t\t\t||\n"
+             "||\t9 : Quitter.\t\t\t\t\t\t||\n"
+             "+----------------------------------------------------------------+\n");
 }
 
 void ajouter_article_au_panier(int numClient, const int* refs, const float* poids,
