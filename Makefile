@@ -19,18 +19,22 @@ test: build
 
 # clang-tidy (.clang-tidy) and cppcheck over the program, the test support code and the fuzz
 # targets, with the flags of build/compile_commands.json; any finding fails. The manual page
-# must render without a warning.
+# must render without a warning, and the code must follow .clang-format.
 LINT_SOURCES := src/main.cpp $(wildcard src/app/*/*.cpp tests/support/*.cpp fuzz/*.cpp)
+# Every C++ file follows .clang-format.
+FORMAT_SOURCES := src/main.cpp $(wildcard src/app/*/*.h src/app/*/*.cpp tests/*/*.h \
+	tests/*/*.cpp fuzz/*.h fuzz/*.cpp)
 CPPCHECK := cppcheck --enable=warning,performance,portability --error-exitcode=1 \
 	--inline-suppr --quiet
 lint: build
-	@command -v clang-tidy >/dev/null && command -v cppcheck >/dev/null || \
-		{ echo "make lint needs clang-tidy and cppcheck" >&2; exit 1; }
+	@command -v clang-tidy >/dev/null && command -v cppcheck >/dev/null && command -v clang-format >/dev/null || \
+		{ echo "make lint needs clang-tidy, cppcheck and clang-format" >&2; exit 1; }
 	printf '%s\n' $(LINT_SOURCES) | xargs -P "$$(nproc)" -n 1 clang-tidy -p build --quiet 2>/dev/null
 	$(CPPCHECK) --project=build/compile_commands.json --file-filter='src/*' \
 		--file-filter='tests/support/*'
 	$(CPPCHECK) --std=c++20 -Isrc/app fuzz
 	! command -v man >/dev/null || [ -z "$$(man --warnings -l man/panier.1 2>&1 >/dev/null)" ]
+	clang-format --dry-run -Werror $(FORMAT_SOURCES)
 
 # libFuzzer targets built with clang in build/fuzz/, each run for FUZZ_SECONDS seconds.
 FUZZ_SECONDS ?= 60
