@@ -5,6 +5,7 @@
 #include "core_logic/fichier.h"
 #include "interface/interface_resp.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -267,6 +268,10 @@ float retrouvePrix(int pourcentage, float prixReduit) {
     if (facteur == 0.0) {
         return prixReduit;
     }
-    const float avant = static_cast<float>(static_cast<double>(prixReduit) / facteur);
-    return std::isfinite(avant) ? avant : prixReduit;
+    const double avant = static_cast<double>(prixReduit) / facteur;
+    // Tested in double: converting a value beyond the float range is undefined.
+    if (!std::isfinite(avant) || std::fabs(avant) > static_cast<double>(FLT_MAX)) {
+        return prixReduit;
+    }
+    return static_cast<float>(avant);
 }
