@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "core_logic/fichier.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -73,6 +74,11 @@ int charger_clients(int* numeros, float* cagnottes, int* etats, int capacite) {
         ++i;
     }
     return i;
+}
+
+void chargerRegistre(TableClients* clients) {
+    clients->nbClients = std::max(
+        0, charger_clients(clients->numeros, clients->cagnottes, clients->etats, TAILLE_MAX));
 }
 
 void sauvegarde_clients(const int* numeros, const float* cagnottes, const int* etats,

@@ -27,6 +27,10 @@ void rechercheRefArticle(const int* refs, int valeur, int* index, int n);
 // read, or -1 (reported) when the file cannot be opened.
 [[nodiscard]] int charger_clients(int* numeros, float* cagnottes, int* etats, int capacite);
 
+// Loads the client file into *clients; a file that cannot be opened (reported by the
+// loader) gives an empty register, never a count of -1.
+void chargerRegistre(TableClients* clients);
+
 // Rewrites the client file from the first nbClients entries, balances to the cent; on
 // failure the old file stays whole and the failure is reported.
 void sauvegarde_clients(const int* numeros, const float* cagnottes, const int* etats,

@@ -5,6 +5,7 @@
 #include "core_logic/fichier.h"
 #include "interface/interface_resp.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -43,6 +44,12 @@ int chargementArticles(int* refs, float* poids, float* volumes, float* prix, int
         ++i;
     }
     return i;
+}
+
+void chargerCatalogue(TableArticles* articles) {
+    articles->nbArticles =
+        std::max(0, chargementArticles(articles->refs, articles->poids, articles->volumes,
+                                       articles->prix, TAILLE_MAX));
 }
 
 void sauvegardArticles(const int* refs, const float* poids, const float* volumes, const float* prix,

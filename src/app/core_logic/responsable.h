@@ -12,6 +12,10 @@
 [[nodiscard]] int chargementArticles(int* refs, float* poids, float* volumes, float* prix,
                                      int capacite);
 
+// Loads the articles file into *articles; a file that cannot be opened (reported by the
+// loader) gives an empty catalogue, never a count of -1.
+void chargerCatalogue(TableArticles* articles);
+
 // Rewrites the articles file from the first nbArticles entries, reals to the cent; on
 // failure the old file stays whole and the failure is reported.
 void sauvegardArticles(const int* refs, const float* poids, const float* volumes, const float* prix,

@@ -6,7 +6,6 @@
 #include "core_logic/tables.h"
 #include "interface/interface_resp.h"
 
-#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -94,12 +93,8 @@ int global_client() {
     Panier panier{};
     SessionClient session{};
 
-    // A file that cannot be opened (-1, reported by the loader) is an empty table.
-    articles.nbArticles =
-        std::max(0, chargementArticles(articles.refs, articles.poids, articles.volumes,
-                                       articles.prix, TAILLE_MAX));
-    clients.nbClients =
-        std::max(0, charger_clients(clients.numeros, clients.cagnottes, clients.etats, TAILLE_MAX));
+    chargerCatalogue(&articles);
+    chargerRegistre(&clients);
     if (clients.nbClients == 0) {
         // No number could ever be accepted by the set-up.
         signaler("\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n");

@@ -248,12 +248,9 @@ void global_resp() {
     TableArticles articles{};
     TableClients clients{};
     TablePromotions promotions{};
+    chargerCatalogue(&articles);
+    chargerRegistre(&clients);
     // A file that cannot be opened (-1, already reported) gives an empty table.
-    articles.nbArticles =
-        std::max(0, chargementArticles(articles.refs, articles.poids, articles.volumes,
-                                       articles.prix, TAILLE_MAX));
-    clients.nbClients =
-        std::max(0, charger_clients(clients.numeros, clients.cagnottes, clients.etats, TAILLE_MAX));
     promotions.nbPromotions =
         std::max(0, chargementReduc(promotions.refsArticle, promotions.pourcentages, TAILLE_MAX));
 
