@@ -104,16 +104,22 @@ int global_client() {
     configurer_session_client(clients.numeros, clients.nbClients, &session.budget,
                               &session.volumeMax, &session.chargeMax, &session.numClient);
 
+    // The summary of choices 1 and 4, on the session's tables and settings as they stand.
+    const auto recapitulatif = [&] {
+        affiche_recap_panier(panier.refs, panier.nbLignes, articles.refs, articles.poids,
+                             articles.volumes, articles.prix, panier.quantites, clients.cagnottes,
+                             session.numClient, clients.numeros, clients.nbClients,
+                             session.volumeMax, session.chargeMax,
+                             static_cast<float>(session.budget));
+    };
+
     int choix = 0;
     for (;;) {
         menu_client(&choix);
         const float budget = static_cast<float>(session.budget);
         switch (choix) {
         case 1:
-            affiche_recap_panier(panier.refs, panier.nbLignes, articles.refs, articles.poids,
-                                 articles.volumes, articles.prix, panier.quantites,
-                                 clients.cagnottes, session.numClient, clients.numeros,
-                                 clients.nbClients, session.volumeMax, session.chargeMax, budget);
+            recapitulatif();
             break;
         case 2:
             affichArticles(articles.refs, articles.poids, articles.volumes, articles.prix,
@@ -130,10 +136,7 @@ int global_client() {
             supprimer_article_du_panier(panier.refs, panier.quantites, &panier.nbLignes,
                                         clients.cagnottes, session.numClient, clients.numeros,
                                         clients.nbClients, articles.refs, articles.prix);
-            affiche_recap_panier(panier.refs, panier.nbLignes, articles.refs, articles.poids,
-                                 articles.volumes, articles.prix, panier.quantites,
-                                 clients.cagnottes, session.numClient, clients.numeros,
-                                 clients.nbClients, session.volumeMax, session.chargeMax, budget);
+            recapitulatif();
             break;
         case 5:
             modifier_quantite_article_panier(panier.refs, panier.quantites, &panier.nbLignes,
