@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
                "réel non fini dans la table des articles");
     }
 
-    sauvegardArticles(lu.refs.data(), lu.poids.data(), lu.volumes.data(), lu.prix.data(), n);
+    exiger(sauvegardArticles(lu.refs.data(), lu.poids.data(), lu.volumes.data(), lu.prix.data(), n), "la sauvegarde a échoué");
     Colonnes relu;
     exiger(relu.charger() == n, "le fichier sauvegardé ne se relit pas en entier");
     for (std::size_t i = 0; i < compte; ++i) {

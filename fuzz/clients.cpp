@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
         exiger(std::isfinite(lu.cagnottes[i]), "cagnotte non finie dans la table des clients");
     }
 
-    sauvegarde_clients(lu.numeros.data(), lu.cagnottes.data(), lu.etats.data(), n);
+    exiger(sauvegarde_clients(lu.numeros.data(), lu.cagnottes.data(), lu.etats.data(), n), "la sauvegarde a échoué");
     Colonnes relu;
     exiger(relu.charger() == n, "le fichier sauvegardé ne se relit pas en entier");
     for (std::size_t i = 0; i < compte; ++i) {

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     const int n = lu.charger();
     exiger(n >= 0 && n <= TAILLE_MAX, "nombre de promotions hors de 0 .. TAILLE_MAX");
 
-    sauvegardeReduc(lu.refsArticle.data(), lu.pourcentages.data(), n);
+    exiger(sauvegardeReduc(lu.refsArticle.data(), lu.pourcentages.data(), n), "la sauvegarde a échoué");
     Colonnes relu;
     exiger(relu.charger() == n, "le fichier sauvegardé ne se relit pas en entier");
     exiger(relu.refsArticle == lu.refsArticle && relu.pourcentages == lu.pourcentages,

@@ -29,7 +29,7 @@ TEST_P(ConnexionRefusee, EndsWithTheBannerWithoutMenuNorWrittenFile) {
     const Execution e = executer({.fichiers = fichiers, .entree = "1\n" + GetParam().ligne});
     EXPECT_EQ(e.sortie, CHOIX_INTERFACE + REFUS_MDP);
     EXPECT_EQ(e.erreurs, INVITE_MDP);
-    EXPECT_EQ(e.statut, 0);
+    EXPECT_EQ(e.statut, 1);
     EXPECT_EQ(e.fichiers, fichiers);
 }
 
@@ -49,7 +49,7 @@ TEST(Connexion, EmptyPasswordLineAtEndOfInputIsRefused) {
     // The last line may lack its newline; an empty one is still a (wrong) password.
     const Execution e = executer({.fichiers = boutique(), .entree = "1\n\n"});
     EXPECT_EQ(e.sortie, CHOIX_INTERFACE + REFUS_MDP);
-    EXPECT_EQ(e.statut, 0);
+    EXPECT_EQ(e.statut, 1);
 }
 
 TEST(Connexion, QuitAtOnceRewritesTheThreeTablesAsLoaded) {
@@ -78,7 +78,7 @@ TEST(Connexion, MissingPasswordFileIsReportedAfterThePrompt) {
     const Execution e = executer({.fichiers = fichiers, .entree = "1\npatron\n14\n"});
     EXPECT_EQ(e.sortie, CHOIX_INTERFACE + "\t Problème ouverture fichier !\n");
     EXPECT_EQ(e.erreurs, INVITE_MDP);
-    EXPECT_EQ(e.statut, 0);
+    EXPECT_EQ(e.statut, 1);
     EXPECT_EQ(e.fichiers, fichiers);
 }
 

@@ -47,7 +47,7 @@ TEST_F(Fichiers, ArticlesReadAnySpacingAndSaveInTheFileLayout) {
     EXPECT_EQ(a_.refs[1], 102);
     EXPECT_EQ(a_.prix[1], 2.4F);
     a_.prix[0] = 1.791F;
-    sauvegardArticles(a_.refs, a_.poids, a_.volumes, a_.prix, 2);
+    EXPECT_TRUE(sauvegardArticles(a_.refs, a_.poids, a_.volumes, a_.prix, 2));
     EXPECT_EQ(erreurs(), "");
     EXPECT_EQ(fichier("articles.txt"),
               "\t 101\t  1.50\t 1.50\t 1.79\n\t 102\t  6.00\t 6.00\t 2.40\n");
@@ -121,7 +121,7 @@ TEST_F(Fichiers, AHundredAndFirstRecordIsReportedExceptForPromotions) {
     EXPECT_EQ(a_.refs[99], 100);
     EXPECT_EQ(erreurs(), "Tableau plein"
                          "Tableau plein");
-    sauvegardeReduc(p_.refsArticle, p_.pourcentages, 100);
+    EXPECT_TRUE(sauvegardeReduc(p_.refsArticle, p_.pourcentages, 100));
     EXPECT_EQ(fichier("promotion.txt"), lignes(100, "\t5\n"));
 }
 
@@ -129,14 +129,14 @@ TEST_F(Fichiers, ClientBalancesRoundToTheCentAndOddStatusesSurvive) {
     repertoire_.ecrire("client.txt", "42 12.345 0\n7\n-0.004\n2\n");
     ASSERT_EQ(chargerClients(), 2);
     EXPECT_EQ(c_.cagnottes[0], 12.345F);
-    sauvegarde_clients(c_.numeros, c_.cagnottes, c_.etats, 2);
+    EXPECT_TRUE(sauvegarde_clients(c_.numeros, c_.cagnottes, c_.etats, 2));
     EXPECT_EQ(fichier("client.txt"), "42 12.35 0\n7 -0.00 2\n");
     EXPECT_EQ(erreurs(), "");
 }
 
 TEST_F(Fichiers, SavingNothingLeavesAnEmptyFile) {
     repertoire_.ecrire("promotion.txt", "1\t10\n");
-    sauvegardeReduc(p_.refsArticle, p_.pourcentages, 0);
+    EXPECT_TRUE(sauvegardeReduc(p_.refsArticle, p_.pourcentages, 0));
     EXPECT_EQ(fichier("promotion.txt"), "");
     EXPECT_EQ(erreurs(), "");
 }
@@ -148,9 +148,9 @@ TEST_F(Fichiers, FailedSavesLeaveTheTargetAndNoTemporaryFile) {
     for (const char* nom : {"articles.txt", "client.txt", "promotion.txt"}) {
         std::filesystem::create_directory(donnee / nom);
     }
-    sauvegardArticles(a_.refs, a_.poids, a_.volumes, a_.prix, 0);
-    sauvegarde_clients(c_.numeros, c_.cagnottes, c_.etats, 0);
-    sauvegardeReduc(p_.refsArticle, p_.pourcentages, 0);
+    EXPECT_FALSE(sauvegardArticles(a_.refs, a_.poids, a_.volumes, a_.prix, 0));
+    EXPECT_FALSE(sauvegarde_clients(c_.numeros, c_.cagnottes, c_.etats, 0));
+    EXPECT_FALSE(sauvegardeReduc(p_.refsArticle, p_.pourcentages, 0));
     EXPECT_EQ(erreurs(), "\n Problème ouverture ficher\n"
                          "fopen: Is a directory\n"
                          "Problème ouverture fichier.\n");
@@ -166,7 +166,7 @@ TEST_F(Fichiers, SavesKeepTheModeOfTheFileTheyReplace) {
     repertoire_.ecrire("client.txt", "1 0.00 0\n");
     const auto chemin = repertoire_.chemin() / "donnee" / "client.txt";
     std::filesystem::permissions(chemin, std::filesystem::perms(0640));
-    sauvegarde_clients(c_.numeros, c_.cagnottes, c_.etats, 0);
+    EXPECT_TRUE(sauvegarde_clients(c_.numeros, c_.cagnottes, c_.etats, 0));
     EXPECT_EQ(std::filesystem::status(chemin).permissions(), std::filesystem::perms(0640));
     EXPECT_EQ(erreurs(), "");
 }

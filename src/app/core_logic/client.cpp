@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "core_logic/fichier.h"
+#include "core_logic/stockage.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -44,57 +45,66 @@ int trouver_index_client(int valeur, const int* numeros, int n) {
     return trouver_index_article(valeur, numeros, n);
 }
 
-int charger_clients(int* numeros, float* cagnottes, int* etats, int capacite) {
-    const Fichier fichier{std::fopen(FICHIER_CLIENTS, "r")};
+int lireClients(std::FILE* fichier, int* numeros, float* cagnottes, int* etats, int capacite,
+                PartieNonLue* suite) {
+    struct Client {
+        int numero;
+        float cagnotte;
+        int etat;
+    };
+    return lireTable<Client>(
+        fichier, FICHIER_CLIENTS, capacite, Plein::Signale, suite,
+        [](std::FILE* f, Client* client) {
+            const Enregistrement debut = lireDebutEnregistrement(f, &client->numero);
+            if (debut != Enregistrement::Lu) {
+                return debut;
+            }
+            return lireChampReel(f, &client->cagnotte) && lireChampEntier(f, &client->etat)
+                       ? Enregistrement::Lu
+                       : Enregistrement::Illisible;
+        },
+        [&](int i, const Client& client) {
+            numeros[i] = client.numero;
+            cagnottes[i] = client.cagnotte;
+            etats[i] = client.etat;
+        });
+}
+
+int charger_clients(int* numeros, float* cagnottes, int* etats, int capacite,
+                    PartieNonLue* suite) {
+    const Fichier fichier = ouvrirDonnee(FICHIER_CLIENTS);
     if (!fichier) {
         signalerSysteme("fopen");
         return -1;
     }
-    int i = 0;
-    for (;;) {
-        int numero = 0;
-        float cagnotte = 0.0F;
-        int etat = 0;
-        const Enregistrement debut = lireDebutEnregistrement(fichier.get(), &numero);
-        if (debut == Enregistrement::Fin) {
-            break;
-        }
-        if (debut == Enregistrement::Illisible || !lireChampReel(fichier.get(), &cagnotte) ||
-            !lireChampEntier(fichier.get(), &etat)) {
-            signalerEnregistrementIllisible(FICHIER_CLIENTS, i + 1);
-            break;
-        }
-        if (i == capacite) {
-            signaler("Tableau plein");
-            break;
-        }
-        numeros[i] = numero;
-        cagnottes[i] = cagnotte;
-        etats[i] = etat;
-        ++i;
-    }
-    return i;
+    PartieNonLue ignoree;
+    return lireClients(fichier.get(), numeros, cagnottes, etats, capacite,
+                       suite != nullptr ? suite : &ignoree);
 }
 
 void chargerRegistre(TableClients* clients) {
-    clients->nbClients = std::max(
-        0, charger_clients(clients->numeros, clients->cagnottes, clients->etats, TAILLE_MAX));
+    clients->nbClients = std::max(0, charger_clients(clients->numeros, clients->cagnottes,
+                                                     clients->etats, TAILLE_MAX, &clients->suite));
 }
 
-void sauvegarde_clients(const int* numeros, const float* cagnottes, const int* etats,
-                        int nbClients) {
-    const bool reussi = remplacerFichier(FICHIER_CLIENTS, Droits::Partages, [&](std::FILE* f) {
-        for (int i = 0; i < nbClients; ++i) {
-            if (std::fprintf(f, "%d %.2f %d\n", numeros[i], static_cast<double>(cagnottes[i]),
-                             etats[i]) < 0) {
-                return false;
+bool sauvegarde_clients(const int* numeros, const float* cagnottes, const int* etats,
+                        int nbClients, const PartieNonLue& suite, Sauvegarde* lot) {
+    const bool reussi = enregistrerFichier(
+        lot, FICHIER_CLIENTS, Droits::Partages,
+        [&](std::FILE* f) {
+            for (int i = 0; i < nbClients; ++i) {
+                if (std::fprintf(f, "%d %.2f %d\n", numeros[i],
+                                 static_cast<double>(cagnottes[i]), etats[i]) < 0) {
+                    return false;
+                }
             }
-        }
-        return true;
-    });
+            return true;
+        },
+        suite);
     if (!reussi) {
         signalerSysteme("fopen");
     }
+    return reussi;
 }
 
 bool ajuster_cagnotte(float cagnotte, double taux, float montant, float* resultat) {

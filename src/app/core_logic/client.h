@@ -2,6 +2,10 @@
 
 #include "core_logic/tables.h"
 
+#include <cstdio>
+
+class Sauvegarde;
+
 // Client core logic: the validated console readers, the searches over int columns, the
 // client file, and the cart with its kitty arithmetic.
 
@@ -23,18 +27,28 @@ void rechercheRefArticle(const int* refs, int valeur, int* index, int n);
 // First index of client number valeur among numeros[0 .. n-1], else -1.
 [[nodiscard]] int trouver_index_client(int valeur, const int* numeros, int n);
 
-// Loads the client file into the columns, at most capacite entries. Returns the number
-// read, or -1 (reported) when the file cannot be opened.
-[[nodiscard]] int charger_clients(int* numeros, float* cagnottes, int* etats, int capacite);
+// Reads client records from fichier (the client file) into the columns, at most capacite
+// entries, reporting an early stop on standard error; *suite tells where the records not
+// loaded begin. Returns the number of entries.
+[[nodiscard]] int lireClients(std::FILE* fichier, int* numeros, float* cagnottes, int* etats,
+                              int capacite, PartieNonLue* suite);
+
+// Loads the client file into the columns, at most capacite entries, and where its unread
+// part begins into *suite (when given). Returns the number read, or -1 (reported) when the
+// file cannot be opened or is not a regular file.
+[[nodiscard]] int charger_clients(int* numeros, float* cagnottes, int* etats, int capacite,
+                                  PartieNonLue* suite = nullptr);
 
 // Loads the client file into *clients; a file that cannot be opened (reported by the
 // loader) gives an empty register, never a count of -1.
 void chargerRegistre(TableClients* clients);
 
-// Rewrites the client file from the first nbClients entries, balances to the cent; on
-// failure the old file stays whole and the failure is reported.
-void sauvegarde_clients(const int* numeros, const float* cagnottes, const int* etats,
-                        int nbClients);
+// Rewrites the client file from the first nbClients entries, balances to the cent, followed
+// by the unread part suite of the current file; with a lot, only prepares it there. Returns
+// true on success; on failure the old file stays whole and the failure is reported.
+[[nodiscard]] bool sauvegarde_clients(const int* numeros, const float* cagnottes,
+                                      const int* etats, int nbClients,
+                                      const PartieNonLue& suite = {}, Sauvegarde* lot = nullptr);
 
 // Kitty credit rate: a cart line credits the client's kitty with this share of its price.
 inline constexpr double TAUX_CAGNOTTE = 0.1;

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "core_logic/tables.h"
+
+#include <cerrno>
 #include <cstdio>
-#include <functional>
 #include <memory>
 
-// What the loaders and savers of the data files share: an owning file handle, the reading
-// of one numeric field, the notice for a record that stops a loader, and the safe
-// replacement of a whole file.
+// What the loaders of the data files share: an owning file handle, the reading of one
+// numeric field, and the record loop that stops at a broken record, a read error or a full
+// table, reports it and remembers where the unread part of the file begins.
 
 // Only files opened for reading use it, so a failed close loses nothing and is ignored.
 struct FermerFichier {
@@ -26,17 +28,66 @@ enum class Enregistrement { Lu, Fin, Illisible };
 [[nodiscard]] bool lireChampEntier(std::FILE* fichier, int* valeur);
 [[nodiscard]] bool lireChampReel(std::FILE* fichier, float* valeur);
 
-// Writes to standard error that record numero (from 1) of chemin is unreadable and that
-// the rest of the file is ignored.
+// What a full table does with the record after its last entry: reads it and writes
+// "Tableau plein" to standard error, or stops before it without a word.
+enum class Plein { Signale, Silencieux };
+
+// Skips the white space before the next record; false at the end of the file or on a
+// read error (told apart by ferror).
+[[nodiscard]] bool prochainEnregistrement(std::FILE* fichier);
+
+// The notices of a loader that stops early, on standard error, chemin naming the file:
+// record numero (from 1) unreadable, a read error (erreur an errno value), a full table.
 void signalerEnregistrementIllisible(const char* chemin, int numero);
+void signalerErreurLecture(const char* chemin, int erreur);
+void signalerTableauPlein();
 
-// Who may read a rewritten file: as before (new files 0666 less the umask), or its owner only.
-enum class Droits { Partages, Prives };
-
-// Replaces chemin with what ecrire writes (ecrire returns false on a failed write). The text
-// goes to a temporary file beside chemin, which is renamed over it only once every write,
-// the flush and the close succeeded; otherwise the temporary file is removed and chemin is
-// left whole. Fails at once, writing nothing, when chemin exists but cannot be opened for
-// writing. Returns true when chemin now holds the new text.
-[[nodiscard]] bool remplacerFichier(const char* chemin, Droits droits,
-                                    const std::function<bool(std::FILE*)>& ecrire);
+// Reads the records of fichier (a data file named chemin) into the table, at most capacite:
+// lire(fichier, &record) reads one record, ranger(i, record) stores it at entry i. Stops at
+// the end of the file, at a broken record or a read error (dropping the record being read),
+// or when the table is full; each early stop but a silent full table is reported, and
+// *suite then tells where the records not loaded begin. Returns the number of entries.
+template <typename Record, typename Lire, typename Ranger>
+[[nodiscard]] int lireTable(std::FILE* fichier, const char* chemin, int capacite, Plein plein,
+                            PartieNonLue* suite, Lire lire, Ranger ranger) {
+    *suite = PartieNonLue{};
+    for (int i = 0;; ++i) {
+        const bool enregistrement = prochainEnregistrement(fichier);
+        const int erreur = errno;
+        const long debut = std::ftell(fichier);
+        if (std::ferror(fichier) != 0 || debut < 0) {
+            // Only blanks were read since the last record, so the unread part starts here;
+            // a stream that cannot tell its position keeps the whole file unread.
+            signalerErreurLecture(chemin, std::ferror(fichier) != 0 ? erreur : errno);
+            *suite = debut < 0 ? PartieNonLue{0, 1} : PartieNonLue{debut, i + 1};
+            return debut < 0 ? 0 : i;
+        }
+        if (!enregistrement) {
+            return i;
+        }
+        if (plein == Plein::Silencieux && i == capacite) {
+            *suite = {debut, i + 1};
+            return i;
+        }
+        Record record{};
+        const Enregistrement lu = lire(fichier, &record);
+        if (std::ferror(fichier) != 0) {
+            // A failed read looks like the end of the file and may have cut a number in
+            // two: the record being read is not trusted.
+            signalerErreurLecture(chemin, errno);
+            *suite = {debut, i + 1};
+            return i;
+        }
+        if (lu != Enregistrement::Lu) {
+            signalerEnregistrementIllisible(chemin, i + 1);
+            *suite = {debut, i + 1};
+            return i;
+        }
+        if (i == capacite) {
+            signalerTableauPlein();
+            *suite = {debut, i + 1};
+            return i;
+        }
+        ranger(i, record);
+    }
+}

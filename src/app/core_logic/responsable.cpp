@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "core_logic/client.h"
 #include "core_logic/fichier.h"
+#include "core_logic/stockage.h"
 #include "interface/interface_resp.h"
 
 #include <algorithm>
@@ -12,100 +13,129 @@
 #include <cstring>
 #include <string>
 
-int chargementArticles(int* refs, float* poids, float* volumes, float* prix, int capacite) {
-    const Fichier fichier{std::fopen(FICHIER_ARTICLES, "r")};
+int lireArticles(std::FILE* fichier, int* refs, float* poids, float* volumes, float* prix,
+                 int capacite, PartieNonLue* suite) {
+    struct Article {
+        int ref;
+        float poids;
+        float volume;
+        float prix;
+    };
+    return lireTable<Article>(
+        fichier, FICHIER_ARTICLES, capacite, Plein::Signale, suite,
+        [](std::FILE* f, Article* article) {
+            const Enregistrement debut = lireDebutEnregistrement(f, &article->ref);
+            if (debut != Enregistrement::Lu) {
+                return debut;
+            }
+            return lireChampReel(f, &article->poids) && lireChampReel(f, &article->volume) &&
+                           lireChampReel(f, &article->prix)
+                       ? Enregistrement::Lu
+                       : Enregistrement::Illisible;
+        },
+        [&](int i, const Article& article) {
+            refs[i] = article.ref;
+            poids[i] = article.poids;
+            volumes[i] = article.volume;
+            prix[i] = article.prix;
+        });
+}
+
+int chargementArticles(int* refs, float* poids, float* volumes, float* prix, int capacite,
+                       PartieNonLue* suite) {
+    const Fichier fichier = ouvrirDonnee(FICHIER_ARTICLES);
     if (!fichier) {
         signalerSysteme("fopen");
         return -1;
     }
-    int i = 0;
-    for (;;) {
-        int ref = 0;
-        float unPoids = 0.0F;
-        float unVolume = 0.0F;
-        float unPrix = 0.0F;
-        const Enregistrement debut = lireDebutEnregistrement(fichier.get(), &ref);
-        if (debut == Enregistrement::Fin) {
-            break;
-        }
-        if (debut == Enregistrement::Illisible || !lireChampReel(fichier.get(), &unPoids) ||
-            !lireChampReel(fichier.get(), &unVolume) || !lireChampReel(fichier.get(), &unPrix)) {
-            signalerEnregistrementIllisible(FICHIER_ARTICLES, i + 1);
-            break;
-        }
-        if (i == capacite) {
-            signaler("Tableau plein");
-            break;
-        }
-        refs[i] = ref;
-        poids[i] = unPoids;
-        volumes[i] = unVolume;
-        prix[i] = unPrix;
-        ++i;
-    }
-    return i;
+    PartieNonLue ignoree;
+    return lireArticles(fichier.get(), refs, poids, volumes, prix, capacite,
+                        suite != nullptr ? suite : &ignoree);
 }
 
 void chargerCatalogue(TableArticles* articles) {
     articles->nbArticles =
         std::max(0, chargementArticles(articles->refs, articles->poids, articles->volumes,
-                                       articles->prix, TAILLE_MAX));
+                                       articles->prix, TAILLE_MAX, &articles->suite));
 }
 
-void sauvegardArticles(const int* refs, const float* poids, const float* volumes, const float* prix,
-                       int nbArticles) {
-    const bool reussi = remplacerFichier(FICHIER_ARTICLES, Droits::Partages, [&](std::FILE* f) {
-        for (int i = 0; i < nbArticles; ++i) {
-            if (std::fprintf(f, "\t %d\t  %.2f\t %.2f\t %.2f\n", refs[i],
-                             static_cast<double>(poids[i]), static_cast<double>(volumes[i]),
-                             static_cast<double>(prix[i])) < 0) {
-                return false;
+bool sauvegardArticles(const int* refs, const float* poids, const float* volumes, const float* prix,
+                       int nbArticles, const PartieNonLue& suite, Sauvegarde* lot) {
+    const bool reussi = enregistrerFichier(
+        lot, FICHIER_ARTICLES, Droits::Partages,
+        [&](std::FILE* f) {
+            for (int i = 0; i < nbArticles; ++i) {
+                if (std::fprintf(f, "\t %d\t  %.2f\t %.2f\t %.2f\n", refs[i],
+                                 static_cast<double>(poids[i]), static_cast<double>(volumes[i]),
+                                 static_cast<double>(prix[i])) < 0) {
+                    return false;
+                }
             }
-        }
-        return true;
-    });
+            return true;
+        },
+        suite);
     if (!reussi) {
         signaler("\n Problème ouverture ficher\n");
     }
+    return reussi;
 }
 
-int chargementReduc(int* refsArticle, int* pourcentages, int capacite) {
-    const Fichier fichier{std::fopen(FICHIER_PROMOTIONS, "r")};
+int lirePromotions(std::FILE* fichier, int* refsArticle, int* pourcentages, int capacite,
+                   PartieNonLue* suite) {
+    struct Promotion {
+        int ref;
+        int pourcentage;
+    };
+    return lireTable<Promotion>(
+        fichier, FICHIER_PROMOTIONS, capacite, Plein::Silencieux, suite,
+        [](std::FILE* f, Promotion* promotion) {
+            const Enregistrement debut = lireDebutEnregistrement(f, &promotion->ref);
+            if (debut != Enregistrement::Lu) {
+                return debut;
+            }
+            return lireChampEntier(f, &promotion->pourcentage) ? Enregistrement::Lu
+                                                                : Enregistrement::Illisible;
+        },
+        [&](int i, const Promotion& promotion) {
+            refsArticle[i] = promotion.ref;
+            pourcentages[i] = promotion.pourcentage;
+        });
+}
+
+int chargementReduc(int* refsArticle, int* pourcentages, int capacite, PartieNonLue* suite) {
+    const Fichier fichier = ouvrirDonnee(FICHIER_PROMOTIONS);
     if (!fichier) {
         signaler("Problème ouverture fichier");
         return -1;
     }
-    int i = 0;
-    while (i < capacite) {
-        int ref = 0;
-        int pourcentage = 0;
-        const Enregistrement debut = lireDebutEnregistrement(fichier.get(), &ref);
-        if (debut == Enregistrement::Fin) {
-            break;
-        }
-        if (debut == Enregistrement::Illisible || !lireChampEntier(fichier.get(), &pourcentage)) {
-            signalerEnregistrementIllisible(FICHIER_PROMOTIONS, i + 1);
-            break;
-        }
-        refsArticle[i] = ref;
-        pourcentages[i] = pourcentage;
-        ++i;
-    }
-    return i;
+    PartieNonLue ignoree;
+    return lirePromotions(fichier.get(), refsArticle, pourcentages, capacite,
+                          suite != nullptr ? suite : &ignoree);
 }
 
-void sauvegardeReduc(const int* refsArticle, const int* pourcentages, int nbPromotions) {
-    const bool reussi = remplacerFichier(FICHIER_PROMOTIONS, Droits::Partages, [&](std::FILE* f) {
-        for (int i = 0; i < nbPromotions; ++i) {
-            if (std::fprintf(f, "%d\t%d\n", refsArticle[i], pourcentages[i]) < 0) {
-                return false;
+void chargerPromotions(TablePromotions* promotions) {
+    promotions->nbPromotions = std::max(0, chargementReduc(promotions->refsArticle,
+                                                           promotions->pourcentages, TAILLE_MAX,
+                                                           &promotions->suite));
+}
+
+bool sauvegardeReduc(const int* refsArticle, const int* pourcentages, int nbPromotions,
+                     const PartieNonLue& suite, Sauvegarde* lot) {
+    const bool reussi = enregistrerFichier(
+        lot, FICHIER_PROMOTIONS, Droits::Partages,
+        [&](std::FILE* f) {
+            for (int i = 0; i < nbPromotions; ++i) {
+                if (std::fprintf(f, "%d\t%d\n", refsArticle[i], pourcentages[i]) < 0) {
+                    return false;
+                }
             }
-        }
-        return true;
-    });
+            return true;
+        },
+        suite);
     if (!reussi) {
         signaler("Problème ouverture fichier.\n");
     }
+    return reussi;
 }
 
 namespace {
@@ -136,7 +166,7 @@ void dechiffrerCesar(char* texte, int decalage) {
 }
 
 int decodageMDP(char* saisie) {
-    const Fichier fichier{std::fopen(FICHIER_MDP, "r")};
+    const Fichier fichier = ouvrirDonnee(FICHIER_MDP);
     if (!fichier) {
         return -1;
     }
@@ -154,7 +184,7 @@ int decodageMDP(char* saisie) {
 }
 
 int enregistrerMotDePasse(char* motDePasse, int decalage) {
-    const bool reussi = remplacerFichier(FICHIER_MDP, Droits::Prives, [&](std::FILE* f) {
+    const bool reussi = enregistrerFichier(nullptr, FICHIER_MDP, Droits::Prives, [&](std::FILE* f) {
         chiffrementCesar(motDePasse, decalage);
         return std::fprintf(f, "%s %d", motDePasse, decalage) >= 0;
     });

@@ -3,31 +3,58 @@
 #include "core_logic/tables.h"
 
 #include <cstddef>
+#include <cstdio>
+
+class Sauvegarde;
 
 // Manager core logic: the articles and promotions files, and the letter-shifted password
 // file.
 
-// Loads the articles file into the columns, at most capacite entries. Returns the number
-// read, or -1 (reported) when the file cannot be opened.
+// Reads article records from fichier (the articles file) into the columns, at most capacite
+// entries, reporting an early stop on standard error; *suite tells where the records not
+// loaded begin. Returns the number of entries.
+[[nodiscard]] int lireArticles(std::FILE* fichier, int* refs, float* poids, float* volumes,
+                               float* prix, int capacite, PartieNonLue* suite);
+
+// Loads the articles file into the columns, at most capacite entries, and where its unread
+// part begins into *suite (when given). Returns the number read, or -1 (reported) when the
+// file cannot be opened or is not a regular file.
 [[nodiscard]] int chargementArticles(int* refs, float* poids, float* volumes, float* prix,
-                                     int capacite);
+                                     int capacite, PartieNonLue* suite = nullptr);
 
 // Loads the articles file into *articles; a file that cannot be opened (reported by the
 // loader) gives an empty catalogue, never a count of -1.
 void chargerCatalogue(TableArticles* articles);
 
-// Rewrites the articles file from the first nbArticles entries, reals to the cent; on
-// failure the old file stays whole and the failure is reported.
-void sauvegardArticles(const int* refs, const float* poids, const float* volumes, const float* prix,
-                       int nbArticles);
+// Rewrites the articles file from the first nbArticles entries, reals to the cent, followed
+// by the unread part suite of the current file; with a lot, only prepares it there. Returns
+// true on success; on failure the old file stays whole and the failure is reported.
+[[nodiscard]] bool sauvegardArticles(const int* refs, const float* poids, const float* volumes,
+                                     const float* prix, int nbArticles,
+                                     const PartieNonLue& suite = {}, Sauvegarde* lot = nullptr);
 
-// Loads the promotions file, at most capacite entries (silently). Returns the number read,
-// or -1 (reported) when the file cannot be opened.
-[[nodiscard]] int chargementReduc(int* refsArticle, int* pourcentages, int capacite);
+// Reads promotion records from fichier (the promotions file), at most capacite entries (a
+// full table stops silently, a broken record or a read error is reported); *suite tells
+// where the records not loaded begin. Returns the number of entries.
+[[nodiscard]] int lirePromotions(std::FILE* fichier, int* refsArticle, int* pourcentages,
+                                 int capacite, PartieNonLue* suite);
 
-// Rewrites the promotions file from the first nbPromotions entries; on failure the old
-// file stays whole and the failure is reported.
-void sauvegardeReduc(const int* refsArticle, const int* pourcentages, int nbPromotions);
+// Loads the promotions file, at most capacite entries, and where its unread part begins
+// into *suite (when given). Returns the number read, or -1 (reported) when the file cannot
+// be opened or is not a regular file.
+[[nodiscard]] int chargementReduc(int* refsArticle, int* pourcentages, int capacite,
+                                  PartieNonLue* suite = nullptr);
+
+// Loads the promotions file into *promotions; a file that cannot be opened (reported by the
+// loader) gives an empty table, never a count of -1.
+void chargerPromotions(TablePromotions* promotions);
+
+// Rewrites the promotions file from the first nbPromotions entries, followed by the unread
+// part suite of the current file; with a lot, only prepares it there. Returns true on
+// success; on failure the old file stays whole and the failure is reported.
+[[nodiscard]] bool sauvegardeReduc(const int* refsArticle, const int* pourcentages,
+                                   int nbPromotions, const PartieNonLue& suite = {},
+                                   Sauvegarde* lot = nullptr);
 
 // Shifts every ASCII letter of texte forward by decalage places in its own case, in place;
 // other bytes are left as they are.

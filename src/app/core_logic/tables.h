@@ -11,6 +11,14 @@ inline constexpr const char* FICHIER_CLIENTS = "donnee/client.txt";
 inline constexpr const char* FICHIER_PROMOTIONS = "donnee/promotion.txt";
 inline constexpr const char* FICHIER_MDP = "donnee/mdp.txt";
 
+// Where the records a loader left in its file begin: a loader stops before the end of its
+// file at an unreadable record, a read error or a full table, and the next save of that
+// table copies this part back after the records it writes, so that nothing is dropped.
+struct PartieNonLue {
+    long debut = -1; // offset of its first non-blank character; -1: the file was read whole
+    int numero = 0;  // number of its first record, counted from 1
+};
+
 // Article catalogue: entries 0 .. nbArticles-1 are valid, in file order.
 struct TableArticles {
     int refs[TAILLE_MAX]{};      // article reference
@@ -18,6 +26,7 @@ struct TableArticles {
     float volumes[TAILLE_MAX]{}; // litres per unit
     float prix[TAILLE_MAX]{};    // euros per unit, promotions included
     int nbArticles = 0;
+    PartieNonLue suite{}; // what the loader did not read
 };
 
 // Client register: kitty balance and status (0 active, 1 suspended) per client number.
@@ -26,6 +35,7 @@ struct TableClients {
     float cagnottes[TAILLE_MAX]{};
     int etats[TAILLE_MAX]{};
     int nbClients = 0;
+    PartieNonLue suite{};
 };
 
 // Promotions placed on articles, in the order they were placed.
@@ -33,4 +43,5 @@ struct TablePromotions {
     int refsArticle[TAILLE_MAX]{};
     int pourcentages[TAILLE_MAX]{}; // whole percent
     int nbPromotions = 0;
+    PartieNonLue suite{};
 };

@@ -154,14 +154,30 @@ int global_client() {
                                 clients.cagnottes, session.numClient, clients.numeros,
                                 clients.nbClients, budget, clients.etats, session.volumeMax,
                                 session.chargeMax);
-            sauvegarde_clients(clients.numeros, clients.cagnottes, clients.etats,
-                               clients.nbClients);
-            afficher("Au revoir !\n");
-            return 0;
+            {
+                const bool sauve = sauvegarderAvecReprise([&] {
+                    return sauvegarde_clients(clients.numeros, clients.cagnottes, clients.etats,
+                                              clients.nbClients, clients.suite);
+                });
+                afficher("Au revoir !\n");
+                return sauve ? 0 : 1;
+            }
         default: // 0: the menu is shown again
             break;
         }
     }
+}
+
+bool sauvegarderAvecReprise(const std::function<bool()>& sauvegarder) {
+    while (!sauvegarder()) {
+        signaler("\033[31mERREUR : La sauvegarde a échoué ; les fichiers de donnee/ n'ont pas été "
+                 "modifiés.\033[0m\n");
+        afficher("Réessayer la sauvegarde ? (1 pour Oui, 0 pour Non) : ");
+        if (lireOuiNon() == 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void configurer_session_client(const int* numeros, int nbClients, double* budget, float* volumeMax,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 // Client interface: the console dialogues of the client session.
 
@@ -20,10 +21,15 @@ struct BilanPanier {
 };
 
 // Runs the whole client session: loads articles and clients, set-up, menu loop, and on
-// choice 9 checkout, save of the client file and goodbye. Returns 0 then; returns -1, having
-// written a message to standard error, asked nothing and written no file, when no client is
-// registered.
+// choice 9 checkout, save of the client file and goodbye. Returns 0 then, or 1 when the
+// save failed and was given up; returns -1, having written a message to standard error,
+// asked nothing and written no file, when no client is registered.
 [[nodiscard]] int global_client();
+
+// Runs sauvegarder until it succeeds, asking after each failure (with the failure message on
+// standard error) whether to try again. Returns true once saved, false when the user gives
+// up.
+[[nodiscard]] bool sauvegarderAvecReprise(const std::function<bool()>& sauvegarder);
 
 // Set-up dialogue: reads a registered client number into *numClient, the budget into *budget
 // only if the client wants one, then *volumeMax and *chargeMax.

@@ -3,7 +3,9 @@
 #include "console/console.h"
 #include "core_logic/client.h"
 #include "core_logic/responsable.h"
+#include "core_logic/stockage.h"
 #include "core_logic/tables.h"
+#include "interface/interface_client.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -208,6 +210,29 @@ int lireReferencePresente(const int* colonne, int n, const char* message, int* i
     return ref;
 }
 
+// The three files of the manager's quit as one save: each is prepared in turn (each failure
+// reported by its saver), and only when all three are complete are they put in place.
+bool sauvegarderTables(const TableArticles& articles, const TableClients& clients,
+                       const TablePromotions& promotions) {
+    Sauvegarde lot;
+    bool prets = sauvegardArticles(articles.refs, articles.poids, articles.volumes, articles.prix,
+                                   articles.nbArticles, articles.suite, &lot);
+    prets = sauvegarde_clients(clients.numeros, clients.cagnottes, clients.etats,
+                               clients.nbClients, clients.suite, &lot) &&
+            prets;
+    prets = sauvegardeReduc(promotions.refsArticle, promotions.pourcentages,
+                            promotions.nbPromotions, promotions.suite, &lot) &&
+            prets;
+    if (!prets) {
+        return false;
+    }
+    if (lot.valider() == Sauvegarde::Issue::Echec) {
+        signalerSysteme(FICHIER_JOURNAL);
+        return false;
+    }
+    return true;
+}
+
 void afficherLigneClient(int numero, float cagnotte, int etat) {
     afficher("\t %d\t\t %.2f\t\t %d\n\n", numero, static_cast<double>(cagnotte), etat);
 }
@@ -244,15 +269,13 @@ int affichageConnexion() {
     return -2;
 }
 
-void global_resp() {
+int global_resp() {
     TableArticles articles{};
     TableClients clients{};
     TablePromotions promotions{};
     chargerCatalogue(&articles);
     chargerRegistre(&clients);
-    // A file that cannot be opened (-1, already reported) gives an empty table.
-    promotions.nbPromotions =
-        std::max(0, chargementReduc(promotions.refsArticle, promotions.pourcentages, TAILLE_MAX));
+    chargerPromotions(&promotions);
 
     int choix = 0;
     for (;;) {
@@ -307,17 +330,16 @@ void global_resp() {
             affichModifMDP();
             break;
         case 14:
-            sauvegardArticles(articles.refs, articles.poids, articles.volumes, articles.prix,
-                              articles.nbArticles);
-            sauvegarde_clients(clients.numeros, clients.cagnottes, clients.etats,
-                               clients.nbClients);
-            sauvegardeReduc(promotions.refsArticle, promotions.pourcentages,
-                            promotions.nbPromotions);
+            if (!sauvegarderAvecReprise(
+                    [&] { return sauvegarderTables(articles, clients, promotions); })) {
+                afficher("Au revoir !\n");
+                return 1;
+            }
             afficher("Sauvegarde des articles effectuée.\n");
             afficher("Sauvegarde des clients effectuée.\n");
             afficher("Sauvegarde des réductions effectuée.\n");
             afficher("Au revoir !\n");
-            return;
+            return 0;
         default: // 0, the only other choice menu_resp lets through
             afficher("Veuillez entrer un choix valide ! \n");
             break;

@@ -13,8 +13,9 @@ void affichArticles(const int* refs, const float* poids, const float* volumes, c
 [[nodiscard]] int affichageConnexion();
 
 // Runs the manager session: loads articles, clients and promotions, loops on the menu, and
-// on choice 14 rewrites the three files and says goodbye.
-void global_resp();
+// on choice 14 rewrites the three files together and says goodbye. Returns 0 once they are
+// saved, 1 when the save failed and was given up.
+[[nodiscard]] int global_resp();
 
 // Shows the menu and reads a choice until it lies in 0 .. 14, stored through *choix; the
 // rest of the line after an accepted choice stays in the input.
