@@ -51,6 +51,15 @@ std::string nomDe(const std::string& chemin) {
     return barre == std::string::npos ? chemin : chemin.substr(barre + 1);
 }
 
+// The start of the names of cible's temporary files: its folder, then ".NAME." (a hidden
+// NAME keeps its single dot).
+std::string prefixeTemporaire(const std::string& cible) {
+    const std::string nom = nomDe(cible);
+    std::string prefixe = dossierDe(cible);
+    prefixe.append(".").append(nom, nom.starts_with('.') ? 1 : 0).append(".");
+    return prefixe;
+}
+
 // The file chemin names once every symbolic link is followed (it may not exist); an empty
 // text, errno ELOOP, for a loop of links.
 std::string cheminFinal(const char* chemin) {
@@ -103,8 +112,8 @@ bool copierSuite(const char* chemin, long debut, std::FILE* flux) {
 // writes, flushed, synced and closed. Returns its path, or nothing (errno set, no file left).
 std::optional<std::string> ecrireTemporaire(const std::string& cible, mode_t mode,
                                             const Ecriture& ecrire) {
-    std::string temporaire = dossierDe(cible);
-    temporaire.append(".").append(nomDe(cible)).append(".").append(LONGUEUR_SUFFIXE, 'X');
+    std::string temporaire = prefixeTemporaire(cible);
+    temporaire.append(LONGUEUR_SUFFIXE, 'X');
     const int fd = ::mkstemp(temporaire.data());
     if (fd < 0) {
         return std::nullopt;
@@ -147,8 +156,7 @@ void supprimerTemporaires() {
             continue;
         }
         const std::string dossier = dossierDe(cible);
-        std::string prefixe = ".";
-        prefixe.append(nomDe(cible)).push_back('.');
+        const std::string prefixe = nomDe(prefixeTemporaire(cible));
         DIR* flux = ::opendir(dossier.empty() ? "." : dossier.c_str());
         if (flux == nullptr) {
             continue;
