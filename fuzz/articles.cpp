@@ -1,6 +1,7 @@
-// The articles loader on any file: the count stays within 0 .. capacity, only finite reals
-// are stored, nothing is touched past the columns, and saving then reloading gives the same
-// table with its reals rounded to the cent.
+// The articles parser on any text: the count stays within 0 .. capacity, only finite reals
+// are stored, nothing is touched past the columns, and what a save leaves (the records,
+// then the unread part) reads back as the same table with its reals rounded to the cent,
+// stopping where the first reading stopped.
 
 #include "commun.h"
 #include "core_logic/responsable.h"
@@ -18,23 +19,19 @@ struct Colonnes {
     std::vector<float> volumes = std::vector<float>(TAILLE_MAX);
     std::vector<float> prix = std::vector<float>(TAILLE_MAX);
 
-    int charger() {
-        return chargementArticles(refs.data(), poids.data(), volumes.data(), prix.data(),
-                                  TAILLE_MAX);
+    int lire(const std::string& texte, PartieNonLue* suite) {
+        return lireArticles(fluxSur(texte).get(), refs.data(), poids.data(), volumes.data(),
+                            prix.data(), TAILLE_MAX, suite);
     }
 };
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    entrerDansRepertoireDeTravail();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
-    ecrireFichier(FICHIER_ARTICLES, donnees, taille);
+    const std::string texte(reinterpret_cast<const char*>(donnees), taille);
     Colonnes lu;
-    const int n = lu.charger();
+    PartieNonLue suite;
+    const int n = lu.lire(texte, &suite);
     exiger(n >= 0 && n <= TAILLE_MAX, "nombre d'articles hors de 0 .. TAILLE_MAX");
     const auto compte = static_cast<std::size_t>(n);
     for (std::size_t i = 0; i < compte; ++i) {
@@ -43,14 +40,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
                "réel non fini dans la table des articles");
     }
 
-    exiger(sauvegardArticles(lu.refs.data(), lu.poids.data(), lu.volumes.data(), lu.prix.data(), n), "la sauvegarde a échoué");
+    const std::string sauve = sauvegardeDe(texte, suite, [&](std::FILE* f) {
+        return ecrireArticles(f, lu.refs.data(), lu.poids.data(), lu.volumes.data(), lu.prix.data(),
+                              n);
+    });
     Colonnes relu;
-    exiger(relu.charger() == n, "le fichier sauvegardé ne se relit pas en entier");
+    PartieNonLue suiteRelue;
+    exiger(relu.lire(sauve, &suiteRelue) == n, "le fichier sauvegardé ne se relit pas en entier");
     for (std::size_t i = 0; i < compte; ++i) {
         exiger(relu.refs[i] == lu.refs[i] && relu.poids[i] == auCentime(lu.poids[i]) &&
                    relu.volumes[i] == auCentime(lu.volumes[i]) &&
                    relu.prix[i] == auCentime(lu.prix[i]),
                "un article relu diffère de l'article sauvegardé");
     }
+    exigerMemeSuite(texte, suite, sauve, suiteRelue);
     return 0;
 }

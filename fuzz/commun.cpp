@@ -58,3 +58,42 @@ float auCentime(float x) {
     (void)std::snprintf(texte, sizeof texte, "%.2f", static_cast<double>(x));
     return std::strtof(texte, nullptr);
 }
+
+Fichier fluxSur(const std::string& texte) {
+    std::FILE* flux = ::fmemopen(const_cast<char*>(texte.data()), texte.size(), "r");
+    exiger(flux != nullptr, "le flux d'entrée ne peut être ouvert");
+    return Fichier{flux};
+}
+
+std::string ecritEnMemoire(const std::function<bool(std::FILE*)>& ecrire) {
+    char* texte = nullptr;
+    std::size_t taille = 0;
+    std::FILE* flux = ::open_memstream(&texte, &taille);
+    exiger(flux != nullptr, "le flux de sortie ne peut être ouvert");
+    const bool ecrit = ecrire(flux);
+    exiger(std::fclose(flux) == 0 && ecrit, "l'écriture de la table a échoué");
+    std::string resultat(texte, taille);
+    std::free(texte);
+    return resultat;
+}
+
+std::string sauvegardeDe(const std::string& texte, const PartieNonLue& suite,
+                         const std::function<bool(std::FILE*)>& ecrire) {
+    std::string sauve = ecritEnMemoire(ecrire);
+    if (suite.debut >= 0) {
+        exiger(static_cast<std::size_t>(suite.debut) < texte.size(),
+               "la partie non lue commence hors du fichier");
+        sauve.append(texte, static_cast<std::size_t>(suite.debut));
+    }
+    return sauve;
+}
+
+void exigerMemeSuite(const std::string& texte, const PartieNonLue& suite, const std::string& sauve,
+                     const PartieNonLue& suiteRelue) {
+    exiger(suite.numero == suiteRelue.numero,
+           "la relecture ne s'arrête pas au même enregistrement");
+    exiger(suite.debut < 0 ||
+               sauve.compare(static_cast<std::size_t>(suiteRelue.debut), std::string::npos, texte,
+                             static_cast<std::size_t>(suite.debut)) == 0,
+           "la partie non lue n'est pas conservée à l'octet près");
+}

@@ -1,11 +1,18 @@
 #pragma once
 
+#include "core_logic/fichier.h"
+#include "core_logic/tables.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
 
-// What the fuzz targets share. The loaders read their files through fixed relative paths,
-// so every target works in a scratch directory of its own: libFuzzer must be given
-// absolute paths for its corpus and artefacts (fuzz/run.sh does).
+// What the fuzz targets share. The table parsers and writers work on streams, which the
+// targets open over memory; the password comparison and the console readers read fixed
+// relative paths, so those targets work in a scratch directory of their own: libFuzzer must
+// be given absolute paths for its corpus and artefacts (fuzz/run.sh does).
 
 // Creates a scratch working directory holding an empty donnee/ and makes it the current
 // directory; it is removed when the process exits. Called once, from LLVMFuzzerInitialize.
@@ -21,3 +28,19 @@ void exiger(bool condition, const char* propriete);
 
 // x as the data files store it and read it back: printed with "%.2f", then converted.
 [[nodiscard]] float auCentime(float x);
+
+// A read stream over texte, which must outlive it.
+[[nodiscard]] Fichier fluxSur(const std::string& texte);
+
+// What ecrire writes, collected in memory; stops the process if it fails.
+[[nodiscard]] std::string ecritEnMemoire(const std::function<bool(std::FILE*)>& ecrire);
+
+// The file a save of a table read from texte leaves: the records ecrire writes, then the
+// part of texte that suite names, byte for byte.
+[[nodiscard]] std::string sauvegardeDe(const std::string& texte, const PartieNonLue& suite,
+                                       const std::function<bool(std::FILE*)>& ecrire);
+
+// Requires a table read back from a save (relu, suiteRelue) to stop where the table read
+// from texte (suite) did, on the very same unread text.
+void exigerMemeSuite(const std::string& texte, const PartieNonLue& suite, const std::string& sauve,
+                     const PartieNonLue& suiteRelue);

@@ -1,5 +1,6 @@
-// The promotions loader on any file: the count stays within 0 .. capacity, nothing is
-// touched past the columns, and saving then reloading gives the same table.
+// The promotions parser on any text: the count stays within 0 .. capacity, nothing is
+// touched past the columns, and what a save leaves (the records, then the unread part)
+// reads back as the same table, stopping where the first reading stopped.
 
 #include "commun.h"
 #include "core_logic/responsable.h"
@@ -14,26 +15,29 @@ struct Colonnes {
     std::vector<int> refsArticle = std::vector<int>(TAILLE_MAX);
     std::vector<int> pourcentages = std::vector<int>(TAILLE_MAX);
 
-    int charger() { return chargementReduc(refsArticle.data(), pourcentages.data(), TAILLE_MAX); }
+    int lire(const std::string& texte, PartieNonLue* suite) {
+        return lirePromotions(fluxSur(texte).get(), refsArticle.data(), pourcentages.data(),
+                              TAILLE_MAX, suite);
+    }
 };
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    entrerDansRepertoireDeTravail();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
-    ecrireFichier(FICHIER_PROMOTIONS, donnees, taille);
+    const std::string texte(reinterpret_cast<const char*>(donnees), taille);
     Colonnes lu;
-    const int n = lu.charger();
+    PartieNonLue suite;
+    const int n = lu.lire(texte, &suite);
     exiger(n >= 0 && n <= TAILLE_MAX, "nombre de promotions hors de 0 .. TAILLE_MAX");
 
-    exiger(sauvegardeReduc(lu.refsArticle.data(), lu.pourcentages.data(), n), "la sauvegarde a échoué");
+    const std::string sauve = sauvegardeDe(texte, suite, [&](std::FILE* f) {
+        return ecrirePromotions(f, lu.refsArticle.data(), lu.pourcentages.data(), n);
+    });
     Colonnes relu;
-    exiger(relu.charger() == n, "le fichier sauvegardé ne se relit pas en entier");
+    PartieNonLue suiteRelue;
+    exiger(relu.lire(sauve, &suiteRelue) == n, "le fichier sauvegardé ne se relit pas en entier");
     exiger(relu.refsArticle == lu.refsArticle && relu.pourcentages == lu.pourcentages,
            "une promotion relue diffère de la promotion sauvegardée");
+    exigerMemeSuite(texte, suite, sauve, suiteRelue);
     return 0;
 }

@@ -68,8 +68,8 @@ bool fermerSortie() {
         erreur = errno;
     }
     if (!ecrite) {
-        std::fprintf(stderr, "panier : erreur d'écriture sur la sortie standard : %s\n",
-                     std::strerror(erreur));
+        (void)std::fprintf(stderr, "panier : erreur d'écriture sur la sortie standard : %s\n",
+                           std::strerror(erreur));
     }
     return ecrite;
 }

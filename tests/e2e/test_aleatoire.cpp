@@ -132,6 +132,7 @@ void verifierFichiers(const Execution& e) {
     }
     EXPECT_TRUE(std::regex_match(e.fichiers.at("mdp.txt"), std::regex(R"(\S{1,20} \d+)")))
         << e.fichiers.at("mdp.txt");
+    EXPECT_EQ(e.fichiers.count(".journal"), 0U) << "the journal of a save was left behind";
     EXPECT_EQ(e.fichiers.size(), 4U) << "a temporary file was left behind";
     const std::regex nonFini(R"(\b-?(nan|inf)\b)", std::regex::icase);
     EXPECT_FALSE(std::regex_search(e.sortie, nonFini));

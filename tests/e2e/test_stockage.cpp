@@ -53,8 +53,9 @@ const std::map<std::string, std::string> APRES_CHANGEMENTS = {
 const std::string ACHAT = "2\n1\n0\n100\n100\n3\n104\n1\n9\n0\n";
 
 std::string notice(const std::string& nom, int numero) {
-    return "Attention : donnee/" + nom + " : la partie non lue du fichier, à partir de "
-                                          "l'enregistrement " +
+    return "Attention : donnee/" + nom +
+           " : la partie non lue du fichier, à partir de "
+           "l'enregistrement " +
            std::to_string(numero) + ", est conservée à la fin.\n";
 }
 
@@ -191,26 +192,23 @@ const std::string NUL_AU_MILIEU = std::string("2 3.\0 1\n3 0.00 0\n", 17);
 INSTANTIATE_TEST_SUITE_P(
     Fichiers, PartieNonLue,
     testing::Values(
-        CasPartieNonLue{"ClientAvecOctetNulAuPaiement", "client.txt",
-                        "1 12.50 0\n" + NUL_AU_MILIEU, ACHAT, "1 13.30 0\n" + NUL_AU_MILIEU,
+        CasPartieNonLue{"ClientAvecOctetNulAuPaiement", "client.txt", "1 12.50 0\n" + NUL_AU_MILIEU,
+                        ACHAT, "1 13.30 0\n" + NUL_AU_MILIEU,
                         illisible("client.txt", 2) + notice("client.txt", 2), "Au revoir !\n"},
-        CasPartieNonLue{"ClientVirguleDecimaleEnPartant", "client.txt",
-                        "1 12.50 0\n  2 0,50 0\n3 1.00 0", CONNEXION + "14\n",
-                        "1 12.50 0\n2 0,50 0\n3 1.00 0",
-                        INVITE_MDP + illisible("client.txt", 2) + notice("client.txt", 2),
-                        "Au revoir !\n"},
-        CasPartieNonLue{"CentCinquanteClientsAuPaiement", "client.txt", "1 12.50 0\n" +
-                        clients(2, 149), ACHAT, "1 13.30 0\n" + clients(2, 149),
+        CasPartieNonLue{
+            "ClientVirguleDecimaleEnPartant", "client.txt", "1 12.50 0\n  2 0,50 0\n3 1.00 0",
+            CONNEXION + "14\n", "1 12.50 0\n2 0,50 0\n3 1.00 0",
+            INVITE_MDP + illisible("client.txt", 2) + notice("client.txt", 2), "Au revoir !\n"},
+        CasPartieNonLue{"CentCinquanteClientsAuPaiement", "client.txt",
+                        "1 12.50 0\n" + clients(2, 149), ACHAT, "1 13.30 0\n" + clients(2, 149),
                         "Tableau plein" + notice("client.txt", 101), "Au revoir !\n"},
         CasPartieNonLue{"CentCinquanteClientsEnPartant", "client.txt", clients(1, 150),
                         CONNEXION + "14\n", clients(1, 150),
-                        INVITE_MDP + "Tableau plein" + notice("client.txt", 101),
-                        "Au revoir !\n"},
-        CasPartieNonLue{"ArticleHorsDesFlottants", "articles.txt",
-                        ARTICLES + "105 1 1 1e39\n106 1 1 1\n", CONNEXION + "14\n",
-                        ARTICLES + "105 1 1 1e39\n106 1 1 1\n",
-                        INVITE_MDP + illisible("articles.txt", 4) + notice("articles.txt", 4),
-                        "Au revoir !\n"},
+                        INVITE_MDP + "Tableau plein" + notice("client.txt", 101), "Au revoir !\n"},
+        CasPartieNonLue{
+            "ArticleHorsDesFlottants", "articles.txt", ARTICLES + "105 1 1 1e39\n106 1 1 1\n",
+            CONNEXION + "14\n", ARTICLES + "105 1 1 1e39\n106 1 1 1\n",
+            INVITE_MDP + illisible("articles.txt", 4) + notice("articles.txt", 4), "Au revoir !\n"},
         CasPartieNonLue{"CentCinquantePromotionsSansBruitAuChargement", "promotion.txt",
                         promotions(1, 150), CONNEXION + "14\n", promotions(1, 150),
                         INVITE_MDP + notice("promotion.txt", 101), "Au revoir !\n"},
@@ -255,8 +253,7 @@ TEST(Sauvegarde, AFileSizeLimitFailsTheClientSaveWithoutTouchingTheFile) {
     // The unread part kept after the records makes the new file larger than the limit.
     const std::string registre = "1 12.50 0\nx" + std::string(100000, 'x') + "\n";
     remplir(&dossier, boutiqueAvec({{"client.txt", registre}}));
-    const Execution e =
-        executerEnFond(dossier, ACHAT + "0\n", {.limiteFichier = 50000});
+    const Execution e = executerEnFond(dossier, ACHAT + "0\n", {.limiteFichier = 50000});
     EXPECT_EQ(e.erreurs, illisible("client.txt", 2) + "fopen: File too large\n" + ECHEC);
     EXPECT_TRUE(e.sortie.ends_with("Payement effectué.\n" + REESSAYER + "Au revoir !\n"))
         << e.sortie;
@@ -297,8 +294,7 @@ TEST(Reprise, AJournalThatCannotBeFinishedStopsTheProgramBeforeAnyQuestion) {
     RepertoireTemporaire dossier;
     const std::string journal = std::string("panier journal 1\n") +
                                 std::string("donnee/.client.txt.a1B2c3\0manque/client.txt\0", 44);
-    remplir(&dossier,
-            boutiqueAvec({{".client.txt.a1B2c3", "9 9.00 0\n"}, {".journal", journal}}));
+    remplir(&dossier, boutiqueAvec({{".client.txt.a1B2c3", "9 9.00 0\n"}, {".journal", journal}}));
     const Execution e = executerDans(dossier, ACHAT);
     EXPECT_EQ(e.sortie, "");
     EXPECT_EQ(e.erreurs, "\033[31mERREUR : donnee/ : une sauvegarde interrompue n'a pas pu être "
@@ -409,16 +405,16 @@ TEST(CheminsParticuliers, AFifoOrADirectoryIsAFileThatCannotBeOpened) {
         }
         const Execution client = executerDans(dossier, ACHAT);
         EXPECT_EQ(client.sortie, INTERFACE_CLIENT);
-        EXPECT_EQ(client.erreurs,
-                  std::string("fopen: ") + (tube ? "Invalid argument" : "Is a directory") +
-                      "\n\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n");
+        EXPECT_EQ(client.erreurs, std::string("fopen: ") +
+                                      (tube ? "Invalid argument" : "Is a directory") +
+                                      "\n\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n");
         EXPECT_EQ(client.statut, 1);
 
         // The manager's quit cannot replace it: nothing changes and the save is given up.
         const Execution resp = executerDans(dossier, CONNEXION + "14\n0\n");
-        EXPECT_EQ(resp.erreurs, INVITE_MDP + "fopen: " +
-                                    (tube ? "Invalid argument" : "Is a directory") + "\nfopen: " +
-                                    (tube ? "Invalid argument" : "Is a directory") + "\n" + ECHEC);
+        EXPECT_EQ(resp.erreurs,
+                  INVITE_MDP + "fopen: " + (tube ? "Invalid argument" : "Is a directory") +
+                      "\nfopen: " + (tube ? "Invalid argument" : "Is a directory") + "\n" + ECHEC);
         EXPECT_EQ(resp.statut, 1);
         EXPECT_EQ(tube ? fs::is_fifo(chemin) : fs::is_directory(chemin), true);
         EXPECT_EQ(resp.fichiers, boutiqueAvec({{"client.txt", "<absent>"}}));

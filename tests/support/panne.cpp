@@ -3,7 +3,6 @@
 // of the calls that fail. Any other call goes to the C library.
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 
@@ -16,15 +15,9 @@ bool echoue(const char* variable, long* compteur) {
     if (valeur == nullptr) {
         return false;
     }
-    long premier = 0;
-    long dernier = 0;
-    const int lus = std::sscanf(valeur, "%ld-%ld", &premier, &dernier);
-    if (lus < 1) {
-        return false;
-    }
-    if (lus == 1) {
-        dernier = premier;
-    }
+    char* fin = nullptr;
+    const long premier = std::strtol(valeur, &fin, 10);
+    const long dernier = *fin == '-' ? std::strtol(fin + 1, nullptr, 10) : premier;
     return numero >= premier && numero <= dernier;
 }
 
@@ -46,6 +39,7 @@ extern "C" int fsync(int fd) {
     return vraie(fd);
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's names
 extern "C" int rename(const char* ancien, const char* nouveau) {
     if (echoue("PANIER_PANNE_RENAME", &appelsRename)) {
         errno = EIO;

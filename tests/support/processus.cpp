@@ -26,21 +26,21 @@ namespace {
             out = tube[1];
         }
     } else {
-        const std::string chemin =
-            lancement.sortie == Lancement::Sortie::Chemin ? lancement.cheminSortie : sortie.string();
+        const std::string chemin = lancement.sortie == Lancement::Sortie::Chemin
+                                       ? lancement.cheminSortie
+                                       : sortie.string();
         out = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
-    const int err =
-        ::open((dossier / "erreurs.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0 || ::dup2(entree, 0) < 0 || ::dup2(out, 1) < 0 ||
-        ::dup2(err, 2) < 0 || ::chdir(dossier.c_str()) != 0) {
+    const int err = ::open((dossier / "erreurs.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0 || ::dup2(entree, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
+        ::chdir(dossier.c_str()) != 0) {
         ::_exit(127);
     }
     if (lancement.limiteFichier >= 0) {
         const rlimit limite{static_cast<rlim_t>(lancement.limiteFichier),
                             static_cast<rlim_t>(lancement.limiteFichier)};
         ::setrlimit(RLIMIT_FSIZE, &limite);
-        ::signal(SIGXFSZ, SIG_IGN); // a write beyond the limit fails with EFBIG instead
+        (void)::signal(SIGXFSZ, SIG_IGN); // a write beyond the limit fails with EFBIG instead
     }
     ::unsetenv("NO_COLOR");
     for (const std::string& reglage : lancement.environnement) {
@@ -49,6 +49,7 @@ namespace {
     std::vector<std::string> mots = lancement.devant;
     mots.emplace_back(PANIER_EXE);
     std::vector<char*> arguments;
+    arguments.reserve(mots.size() + 1);
     for (std::string& mot : mots) {
         arguments.push_back(mot.data());
     }

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -188,6 +192,144 @@ TEST(Recherches, FirstMatchOrMinusOneWithoutReadingAnEmptyColumn) {
     rechercheRefArticle(colonne, 9, &index, 3);
     EXPECT_EQ(index, -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "\t Article non trouvé.\n");
+}
+
+} // namespace
+
+namespace {
+
+// A stream over texte that fails with EIO once panne bytes have been read, like a disk that
+// stops answering in the middle of a file.
+class FluxEnPanne {
+  public:
+    FluxEnPanne(std::string texte, std::size_t panne)
+        : texte_(std::move(texte)), panne_(panne),
+          flux_(::fopencookie(this, "r",
+                              {&FluxEnPanne::lire, nullptr, &FluxEnPanne::chercher, nullptr})) {
+        // One byte at a time, so that the failure strikes exactly where it is asked for.
+        (void)std::setvbuf(flux_, nullptr, _IONBF, 0);
+    }
+    ~FluxEnPanne() { (void)std::fclose(flux_); }
+    FluxEnPanne(const FluxEnPanne&) = delete;
+    FluxEnPanne& operator=(const FluxEnPanne&) = delete;
+
+    [[nodiscard]] std::FILE* flux() const { return flux_; }
+
+  private:
+    static ssize_t lire(void* cookie, char* tampon, std::size_t taille) {
+        auto* soi = static_cast<FluxEnPanne*>(cookie);
+        if (soi->position_ >= soi->panne_) {
+            errno = EIO;
+            return -1;
+        }
+        const std::size_t n =
+            std::min({taille, soi->panne_ - soi->position_, soi->texte_.size() - soi->position_});
+        std::memcpy(tampon, soi->texte_.data() + soi->position_, n);
+        soi->position_ += n;
+        return static_cast<ssize_t>(n);
+    }
+    static int chercher(void* cookie, off64_t* position, int depuis) {
+        auto* soi = static_cast<FluxEnPanne*>(cookie);
+        if (depuis != SEEK_CUR || *position != 0) {
+            return -1;
+        }
+        *position = static_cast<off64_t>(soi->position_);
+        return 0;
+    }
+
+    std::string texte_;
+    std::size_t panne_;
+    std::size_t position_ = 0;
+    std::FILE* flux_;
+};
+
+// A stream over a text held in memory.
+struct FluxEnMemoire {
+    explicit FluxEnMemoire(std::string texte)
+        : texte_(std::move(texte)), flux_(::fmemopen(texte_.data(), texte_.size(), "r")) {}
+    ~FluxEnMemoire() { (void)std::fclose(flux_); }
+    FluxEnMemoire(const FluxEnMemoire&) = delete;
+    FluxEnMemoire& operator=(const FluxEnMemoire&) = delete;
+
+    std::string texte_;
+    std::FILE* flux_;
+};
+
+struct CasSuite {
+    const char* nom;
+    std::string texte;
+    int lus;
+    PartieNonLue suite;
+    std::string erreurs;
+};
+
+void PrintTo(const CasSuite& cas, std::ostream* os) {
+    *os << cas.nom;
+}
+
+class Suite : public testing::TestWithParam<CasSuite> {};
+
+// Where a loader stops, the unread part starts at the first non-blank character of the
+// first record it did not load.
+TEST_P(Suite, BeginsAtTheFirstRecordNotLoaded) {
+    const CasSuite& cas = GetParam();
+    FluxEnMemoire memoire(cas.texte);
+    TableClients c;
+    testing::internal::CaptureStderr();
+    const int lus = lireClients(memoire.flux_, c.numeros, c.cagnottes, c.etats, 2, &c.suite);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), cas.erreurs);
+    EXPECT_EQ(lus, cas.lus);
+    EXPECT_EQ(c.suite.debut, cas.suite.debut);
+    EXPECT_EQ(c.suite.numero, cas.suite.numero);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clients, Suite,
+    testing::Values(
+        CasSuite{"LuJusquAuBout", "1 1 0\n2 2 0\n \n", 2, {-1, 0}, ""},
+        CasSuite{"EnregistrementIllisible",
+                 "1 1 0\n\n  \t2 x 0\n",
+                 1,
+                 {10, 2},
+                 "Attention : donnee/client.txt : enregistrement 2 illisible, la suite du fichier "
+                 "est ignorée.\n"},
+        CasSuite{"TablePleine", "1 1 0\n2 2 0\n   3 3 0\n", 2, {15, 3}, "Tableau plein"},
+        CasSuite{"TablePleineEtSuiteIllisible",
+                 "1 1 0\n2 2 0\nabc",
+                 2,
+                 {12, 3},
+                 "Attention : donnee/client.txt : enregistrement 3 illisible, la suite du fichier "
+                 "est ignorée.\n"}),
+    [](const testing::TestParamInfo<CasSuite>& cas) { return cas.param.nom; });
+
+TEST(Suite, APromotionTableFullStopsSilentlyBeforeTheNextRecord) {
+    FluxEnMemoire memoire("1 10\n2 20\n\n 3 30\n");
+    TablePromotions p;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(lirePromotions(memoire.flux_, p.refsArticle, p.pourcentages, 2, &p.suite), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(p.suite.debut, 12);
+    EXPECT_EQ(p.suite.numero, 3);
+}
+
+// A read error is not the end of the file: the record it cut short is dropped (not read as
+// "1" and "2" from "12"), and the unread part starts with it.
+TEST(Suite, AReadErrorDropsTheRecordItCutAndKeepsItUnread) {
+    const std::string texte = "\t 101\t  1.50\t 1.50\t 0.90\n\t 102\t  6.00\t 6.00\t 12.40\n";
+    for (const std::size_t panne : {std::size_t{45}, std::size_t{27}, std::size_t{26}}) {
+        SCOPED_TRACE(panne);
+        FluxEnPanne flux(texte, panne);
+        TableArticles a;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(
+            lireArticles(flux.flux(), a.refs, a.poids, a.volumes, a.prix, TAILLE_MAX, &a.suite), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Attention : donnee/articles.txt : erreur de lecture (Input/output error), la "
+                  "suite du fichier est ignorée.\n");
+        EXPECT_EQ(a.refs[0], 101);
+        EXPECT_EQ(a.suite.debut, panne == 26 ? 26 : 27);
+        EXPECT_EQ(a.suite.numero, 2);
+    }
 }
 
 } // namespace

@@ -70,8 +70,7 @@ int lireClients(std::FILE* fichier, int* numeros, float* cagnottes, int* etats, 
         });
 }
 
-int charger_clients(int* numeros, float* cagnottes, int* etats, int capacite,
-                    PartieNonLue* suite) {
+int charger_clients(int* numeros, float* cagnottes, int* etats, int capacite, PartieNonLue* suite) {
     const Fichier fichier = ouvrirDonnee(FICHIER_CLIENTS);
     if (!fichier) {
         signalerSysteme("fopen");
@@ -87,19 +86,22 @@ void chargerRegistre(TableClients* clients) {
                                                      clients->etats, TAILLE_MAX, &clients->suite));
 }
 
-bool sauvegarde_clients(const int* numeros, const float* cagnottes, const int* etats,
-                        int nbClients, const PartieNonLue& suite, Sauvegarde* lot) {
+bool ecrireClients(std::FILE* fichier, const int* numeros, const float* cagnottes, const int* etats,
+                   int nbClients) {
+    for (int i = 0; i < nbClients; ++i) {
+        if (std::fprintf(fichier, "%d %.2f %d\n", numeros[i], static_cast<double>(cagnottes[i]),
+                         etats[i]) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool sauvegarde_clients(const int* numeros, const float* cagnottes, const int* etats, int nbClients,
+                        const PartieNonLue& suite, Sauvegarde* lot) {
     const bool reussi = enregistrerFichier(
         lot, FICHIER_CLIENTS, Droits::Partages,
-        [&](std::FILE* f) {
-            for (int i = 0; i < nbClients; ++i) {
-                if (std::fprintf(f, "%d %.2f %d\n", numeros[i],
-                                 static_cast<double>(cagnottes[i]), etats[i]) < 0) {
-                    return false;
-                }
-            }
-            return true;
-        },
+        [&](std::FILE* f) { return ecrireClients(f, numeros, cagnottes, etats, nbClients); },
         suite);
     if (!reussi) {
         signalerSysteme("fopen");

@@ -43,12 +43,17 @@ void rechercheRefArticle(const int* refs, int valeur, int* index, int n);
 // loader) gives an empty register, never a count of -1.
 void chargerRegistre(TableClients* clients);
 
+// Writes the first nbClients entries to fichier in the client file's layout, balances to the
+// cent. Returns false on a failed write.
+[[nodiscard]] bool ecrireClients(std::FILE* fichier, const int* numeros, const float* cagnottes,
+                                 const int* etats, int nbClients);
+
 // Rewrites the client file from the first nbClients entries, balances to the cent, followed
 // by the unread part suite of the current file; with a lot, only prepares it there. Returns
 // true on success; on failure the old file stays whole and the failure is reported.
-[[nodiscard]] bool sauvegarde_clients(const int* numeros, const float* cagnottes,
-                                      const int* etats, int nbClients,
-                                      const PartieNonLue& suite = {}, Sauvegarde* lot = nullptr);
+[[nodiscard]] bool sauvegarde_clients(const int* numeros, const float* cagnottes, const int* etats,
+                                      int nbClients, const PartieNonLue& suite = {},
+                                      Sauvegarde* lot = nullptr);
 
 // Kitty credit rate: a cart line credits the client's kitty with this share of its price.
 inline constexpr double TAUX_CAGNOTTE = 0.1;

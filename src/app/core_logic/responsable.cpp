@@ -59,20 +59,23 @@ void chargerCatalogue(TableArticles* articles) {
                                        articles->prix, TAILLE_MAX, &articles->suite));
 }
 
+bool ecrireArticles(std::FILE* fichier, const int* refs, const float* poids, const float* volumes,
+                    const float* prix, int nbArticles) {
+    for (int i = 0; i < nbArticles; ++i) {
+        if (std::fprintf(fichier, "\t %d\t  %.2f\t %.2f\t %.2f\n", refs[i],
+                         static_cast<double>(poids[i]), static_cast<double>(volumes[i]),
+                         static_cast<double>(prix[i])) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool sauvegardArticles(const int* refs, const float* poids, const float* volumes, const float* prix,
                        int nbArticles, const PartieNonLue& suite, Sauvegarde* lot) {
     const bool reussi = enregistrerFichier(
         lot, FICHIER_ARTICLES, Droits::Partages,
-        [&](std::FILE* f) {
-            for (int i = 0; i < nbArticles; ++i) {
-                if (std::fprintf(f, "\t %d\t  %.2f\t %.2f\t %.2f\n", refs[i],
-                                 static_cast<double>(poids[i]), static_cast<double>(volumes[i]),
-                                 static_cast<double>(prix[i])) < 0) {
-                    return false;
-                }
-            }
-            return true;
-        },
+        [&](std::FILE* f) { return ecrireArticles(f, refs, poids, volumes, prix, nbArticles); },
         suite);
     if (!reussi) {
         signaler("\n Problème ouverture ficher\n");
@@ -94,7 +97,7 @@ int lirePromotions(std::FILE* fichier, int* refsArticle, int* pourcentages, int 
                 return debut;
             }
             return lireChampEntier(f, &promotion->pourcentage) ? Enregistrement::Lu
-                                                                : Enregistrement::Illisible;
+                                                               : Enregistrement::Illisible;
         },
         [&](int i, const Promotion& promotion) {
             refsArticle[i] = promotion.ref;
@@ -114,23 +117,26 @@ int chargementReduc(int* refsArticle, int* pourcentages, int capacite, PartieNon
 }
 
 void chargerPromotions(TablePromotions* promotions) {
-    promotions->nbPromotions = std::max(0, chargementReduc(promotions->refsArticle,
-                                                           promotions->pourcentages, TAILLE_MAX,
-                                                           &promotions->suite));
+    promotions->nbPromotions =
+        std::max(0, chargementReduc(promotions->refsArticle, promotions->pourcentages, TAILLE_MAX,
+                                    &promotions->suite));
+}
+
+bool ecrirePromotions(std::FILE* fichier, const int* refsArticle, const int* pourcentages,
+                      int nbPromotions) {
+    for (int i = 0; i < nbPromotions; ++i) {
+        if (std::fprintf(fichier, "%d\t%d\n", refsArticle[i], pourcentages[i]) < 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool sauvegardeReduc(const int* refsArticle, const int* pourcentages, int nbPromotions,
                      const PartieNonLue& suite, Sauvegarde* lot) {
     const bool reussi = enregistrerFichier(
         lot, FICHIER_PROMOTIONS, Droits::Partages,
-        [&](std::FILE* f) {
-            for (int i = 0; i < nbPromotions; ++i) {
-                if (std::fprintf(f, "%d\t%d\n", refsArticle[i], pourcentages[i]) < 0) {
-                    return false;
-                }
-            }
-            return true;
-        },
+        [&](std::FILE* f) { return ecrirePromotions(f, refsArticle, pourcentages, nbPromotions); },
         suite);
     if (!reussi) {
         signaler("Problème ouverture fichier.\n");

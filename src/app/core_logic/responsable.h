@@ -26,6 +26,11 @@ class Sauvegarde;
 // loader) gives an empty catalogue, never a count of -1.
 void chargerCatalogue(TableArticles* articles);
 
+// Writes the first nbArticles entries to fichier in the articles file's layout, reals to the
+// cent. Returns false on a failed write.
+[[nodiscard]] bool ecrireArticles(std::FILE* fichier, const int* refs, const float* poids,
+                                  const float* volumes, const float* prix, int nbArticles);
+
 // Rewrites the articles file from the first nbArticles entries, reals to the cent, followed
 // by the unread part suite of the current file; with a lot, only prepares it there. Returns
 // true on success; on failure the old file stays whole and the failure is reported.
@@ -48,6 +53,11 @@ void chargerCatalogue(TableArticles* articles);
 // Loads the promotions file into *promotions; a file that cannot be opened (reported by the
 // loader) gives an empty table, never a count of -1.
 void chargerPromotions(TablePromotions* promotions);
+
+// Writes the first nbPromotions entries to fichier in the promotions file's layout. Returns
+// false on a failed write.
+[[nodiscard]] bool ecrirePromotions(std::FILE* fichier, const int* refsArticle,
+                                    const int* pourcentages, int nbPromotions);
 
 // Rewrites the promotions file from the first nbPromotions entries, followed by the unread
 // part suite of the current file; with a lot, only prepares it there. Returns true on

@@ -23,8 +23,7 @@ constexpr std::string_view ENTETE_JOURNAL = "panier journal 1\n";
 
 // The data files whose temporaries a start may have to remove.
 constexpr std::array<const char*, 5> FICHIERS = {FICHIER_ARTICLES, FICHIER_CLIENTS,
-                                                  FICHIER_PROMOTIONS, FICHIER_MDP,
-                                                  FICHIER_JOURNAL};
+                                                 FICHIER_PROMOTIONS, FICHIER_MDP, FICHIER_JOURNAL};
 
 // Length of the random suffix mkstemp gives a temporary file.
 constexpr std::size_t LONGUEUR_SUFFIXE = 6;
@@ -70,8 +69,9 @@ std::string cheminFinal(const char* chemin) {
         if (longueur < 0 || static_cast<std::size_t>(longueur) >= lien.size()) {
             return courant; // not a link (or absent): the end of the chain
         }
-        const std::string cible(lien.data(), static_cast<std::size_t>(longueur));
-        courant = cible.front() == '/' ? cible : dossierDe(courant) + cible;
+        const std::string_view cible(lien.data(), static_cast<std::size_t>(longueur));
+        courant = cible.front() == '/' ? std::string() : dossierDe(courant);
+        courant.append(cible);
     }
     errno = ELOOP;
     return {};
@@ -161,8 +161,7 @@ void supprimerTemporaires() {
         if (flux == nullptr) {
             continue;
         }
-        for (const dirent* entree = ::readdir(flux); entree != nullptr;
-             entree = ::readdir(flux)) {
+        for (const dirent* entree = ::readdir(flux); entree != nullptr; entree = ::readdir(flux)) {
             const std::string_view nom = entree->d_name;
             if (nom.size() == prefixe.size() + LONGUEUR_SUFFIXE && nom.starts_with(prefixe)) {
                 ::unlink((dossier + std::string(nom)).c_str());
@@ -215,8 +214,7 @@ std::optional<std::string> lireTout(const char* chemin) {
 
 } // namespace
 
-VerrouDonnees::VerrouDonnees()
-    : fd_(::open(DOSSIER_DONNEES, O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+VerrouDonnees::VerrouDonnees() : fd_(::open(DOSSIER_DONNEES, O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (fd_ < 0) {
         return;
     }
@@ -340,12 +338,12 @@ bool Sauvegarde::ecrireJournal() const {
         bool reussi = std::fwrite(ENTETE_JOURNAL.data(), 1, ENTETE_JOURNAL.size(), flux) ==
                       ENTETE_JOURNAL.size();
         for (const Remplacement& remplacement : prets_) {
-            reussi = reussi &&
-                     std::fwrite(remplacement.temporaire.c_str(), 1,
-                                 remplacement.temporaire.size() + 1,
-                                 flux) == remplacement.temporaire.size() + 1 &&
-                     std::fwrite(remplacement.cible.c_str(), 1, remplacement.cible.size() + 1,
-                                 flux) == remplacement.cible.size() + 1;
+            reussi =
+                reussi &&
+                std::fwrite(remplacement.temporaire.c_str(), 1, remplacement.temporaire.size() + 1,
+                            flux) == remplacement.temporaire.size() + 1 &&
+                std::fwrite(remplacement.cible.c_str(), 1, remplacement.cible.size() + 1, flux) ==
+                    remplacement.cible.size() + 1;
         }
         return reussi;
     });

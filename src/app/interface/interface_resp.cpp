@@ -217,8 +217,8 @@ bool sauvegarderTables(const TableArticles& articles, const TableClients& client
     Sauvegarde lot;
     bool prets = sauvegardArticles(articles.refs, articles.poids, articles.volumes, articles.prix,
                                    articles.nbArticles, articles.suite, &lot);
-    prets = sauvegarde_clients(clients.numeros, clients.cagnottes, clients.etats,
-                               clients.nbClients, clients.suite, &lot) &&
+    prets = sauvegarde_clients(clients.numeros, clients.cagnottes, clients.etats, clients.nbClients,
+                               clients.suite, &lot) &&
             prets;
     prets = sauvegardeReduc(promotions.refsArticle, promotions.pourcentages,
                             promotions.nbPromotions, promotions.suite, &lot) &&
