@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "core_logic/client.h"
+#include "support/entree.h"
 #include "support/repertoire.h"
 
 #include <gtest/gtest.h>
@@ -142,18 +143,15 @@ TEST(LireMot, ReadsOneWordOfAnyLength) {
 class Console : public testing::Test {
   protected:
     void entree(const std::string& texte) {
-        const auto chemin = repertoire_.chemin() / "entree.txt";
-        std::ofstream(chemin, std::ios::binary) << texte;
-        ASSERT_NE(std::freopen(chemin.c_str(), "r", stdin), nullptr);
+        texte_ = texte;
+        remplacerEntree(repertoire_, texte);
     }
-    static std::string resteEntree() {
-        std::string r;
-        for (int c = std::getchar(); c != EOF; c = std::getchar()) {
-            r.push_back(static_cast<char>(c));
-        }
-        return r;
+    // What the reads have left of the input.
+    [[nodiscard]] std::string resteEntree() const {
+        return texte_.substr(static_cast<std::size_t>(positionEntreeStandard()));
     }
     RepertoireTemporaire repertoire_;
+    std::string texte_;
 };
 
 const std::string refusEntier =
@@ -206,6 +204,34 @@ TEST_F(Console, EveryReadEndsWithFinEntreeAtEndOfInput) {
     EXPECT_THROW((void)saisirLigne(), FinEntree);
     entree("sans fin");
     EXPECT_THROW(viderLigne(), FinEntree);
+}
+
+// Typed amounts take a comma for the decimal point, one per number; the data files do not.
+TEST_F(Console, RealsTypedWithACommaAreDecimals) {
+    entree("12,50\n12,5,3\n0,125 ,5\n");
+    float reel = 0.0F;
+    ASSERT_TRUE(saisirReel(&reel));
+    EXPECT_EQ(reel, 12.5F);
+    ASSERT_TRUE(saisirReel(&reel));
+    EXPECT_EQ(reel, 12.5F);
+    EXPECT_EQ(resteEntree(), ",3\n0,125 ,5\n");
+    double double_ = 0.0;
+    ASSERT_TRUE(saisirReelDouble(&double_)); // ",3"
+    EXPECT_EQ(double_, 0.3);
+    ASSERT_TRUE(saisirReelDouble(&double_));
+    EXPECT_EQ(double_, 0.125);
+    ASSERT_TRUE(saisirReel(&reel));
+    EXPECT_EQ(reel, 0.5F);
+
+    entree("2,5kg\n");
+    verifFloat(&reel);
+    EXPECT_EQ(reel, 2.5F);
+    EXPECT_EQ(resteEntree(), "kg\n");
+
+    const Flux fichier("12,5\n");
+    EXPECT_EQ(lireReel(fichier.get(), &reel), Lecture::Ok);
+    EXPECT_EQ(reel, 12.0F);
+    EXPECT_EQ(fichier.reste(), ",5\n");
 }
 
 TEST_F(Console, SaisirLigneTakesOneLineWithoutItsNewline) {

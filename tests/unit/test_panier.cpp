@@ -3,7 +3,6 @@
 
 #include "core_logic/client.h"
 #include "core_logic/tables.h"
-#include "interface/interface_client.h"
 
 #include <gtest/gtest.h>
 
@@ -139,9 +138,9 @@ TEST(BilanPanier, WarnsAfterEveryLineAgainstTheRunningTotals) {
     // 3 units of 3 kg, then 1 unit of 1 kg, against 10 kg: running weights 9, 10 and 11.
     Donnees d;
     d.lignes({{30, 3}, {10, 1}, {10, 1}});
-    const BilanPanier bilan = bilan_panier(d.panier.refs, d.panier.nbLignes, d.articles.refs,
-                                           d.articles.poids, d.articles.volumes, d.articles.prix,
-                                           d.panier.quantites, 100.0F, 10.0F, -1.0F, false);
+    const BilanPanier bilan =
+        bilan_panier(d.panier.refs, d.panier.nbLignes, d.articles.refs, d.articles.poids,
+                     d.articles.volumes, d.articles.prix, d.panier.quantites, 100.0F, 10.0F, -1.0F);
     EXPECT_EQ(bilan.poidsTotal, 11.0F);
     EXPECT_EQ(bilan.volumeTotal, 5.0F);
     EXPECT_EQ(bilan.prixTotal, 8.75F);
@@ -151,9 +150,9 @@ TEST(BilanPanier, WarnsAfterEveryLineAgainstTheRunningTotals) {
 TEST(BilanPanier, SkipsALineWhoseReferenceIsNotInTheCatalogue) {
     Donnees d;
     d.lignes({{77, 5}, {20, 2}});
-    const BilanPanier bilan = bilan_panier(d.panier.refs, d.panier.nbLignes, d.articles.refs,
-                                           d.articles.poids, d.articles.volumes, d.articles.prix,
-                                           d.panier.quantites, 1.0F, 0.0F, 15.0F, false);
+    const BilanPanier bilan =
+        bilan_panier(d.panier.refs, d.panier.nbLignes, d.articles.refs, d.articles.poids,
+                     d.articles.volumes, d.articles.prix, d.panier.quantites, 1.0F, 0.0F, 15.0F);
     EXPECT_EQ(bilan.prixTotal, 20.0F);
     EXPECT_STREQ(bilan.texteAlertes, "Dépassement de la charge autorisée de 4.00 kg.\n"
                                      "Dépassement du volume autorisé de 1.00 litres.\n"

@@ -2,11 +2,12 @@
 // article addition.
 
 #include "core_logic/responsable.h"
+#include "support/cas.h"
+#include "support/entree.h"
 #include "support/repertoire.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <ostream>
 #include <string>
 
@@ -43,17 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasPrix{"CentPourCentANul", 100, 0.0F, 0.0F},
         CasPrix{"CentPourCentPrixModifie", 100, 4.0F, 4.0F},
         CasPrix{"HorsDesFlottants", 99, 3e38F, 3e38F}),
-    [](const testing::TestParamInfo<CasPrix>& instance) { return instance.param.nom; });
-
-// Standard input read from texte for the rest of the test.
-void entreeStandard(const RepertoireTemporaire& dossier, const std::string& texte) {
-    const auto chemin = dossier.chemin() / "entree.txt";
-    std::FILE* fichier = std::fopen(chemin.c_str(), "w");
-    ASSERT_NE(fichier, nullptr);
-    std::fputs(texte.c_str(), fichier);
-    std::fclose(fichier);
-    ASSERT_NE(std::freopen(chemin.c_str(), "r", stdin), nullptr);
-}
+    nomDuCas<CasPrix>);
 
 struct Catalogue {
     int refs[3] = {101, 102, 0};
@@ -65,7 +56,7 @@ struct Catalogue {
 
 TEST(AjouterArticle, AppendsWhileThereIsRoom) {
     const RepertoireTemporaire dossier;
-    entreeStandard(dossier, "103\n0.5\n1.25\n4\n");
+    remplacerEntree(dossier, "103\n0.5\n1.25\n4\n");
     Catalogue c;
     testing::internal::CaptureStdout();
     EXPECT_EQ(ajouterArticle(c.refs, c.poids, c.volumes, c.prix, &c.nbArticles, 3), 0);
@@ -79,7 +70,7 @@ TEST(AjouterArticle, AppendsWhileThereIsRoom) {
 
 TEST(AjouterArticle, RefusesAFullTableAfterTheQuestions) {
     const RepertoireTemporaire dossier;
-    entreeStandard(dossier, "103\n0.5\n1.25\n4\n");
+    remplacerEntree(dossier, "103\n0.5\n1.25\n4\n");
     Catalogue c;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
