@@ -3,6 +3,7 @@
 
 #include "core_logic/client.h"
 #include "core_logic/tables.h"
+#include "support/cas.h"
 
 #include <gtest/gtest.h>
 
@@ -158,5 +159,54 @@ TEST(BilanPanier, SkipsALineWhoseReferenceIsNotInTheCatalogue) {
                                      "Dépassement du volume autorisé de 1.00 litres.\n"
                                      "Dépassement du budget autorisé de 5.00 euros.\n");
 }
+
+} // namespace
+
+namespace {
+
+// A cart of 10 kg, 20 l and 30 € against the given limits, budget, status and balance.
+struct CasVerdict {
+    const char* nom;
+    float volumeMax;
+    float chargeMax;
+    float budget;
+    int etat;
+    float cagnotte;
+    VerdictPaiement attendu;
+};
+
+void PrintTo(const CasVerdict& cas, std::ostream* os) {
+    *os << cas.nom;
+}
+
+class Verdict : public testing::TestWithParam<CasVerdict> {};
+
+TEST_P(Verdict, FirstRowThatHoldsInOrderOfPrecedence) {
+    const CasVerdict& cas = GetParam();
+    EXPECT_EQ(verdict_paiement(10.0F, 20.0F, 30.0F, cas.volumeMax, cas.chargeMax, cas.budget,
+                               cas.etat, cas.cagnotte),
+              cas.attendu);
+}
+
+using enum VerdictPaiement;
+
+INSTANTIATE_TEST_SUITE_P(
+    Lignes, Verdict,
+    testing::Values(
+        CasVerdict{"VolumeEtChargeDepasses", 19.0F, 9.0F, 5.0F, 1, 0.0F, VolumeDepasse},
+        CasVerdict{"VolumeDepasse", 19.99F, 100.0F, -1.0F, 0, 0.0F, VolumeDepasse},
+        CasVerdict{"ChargeDepassee", 20.0F, 9.99F, -1.0F, 1, 100.0F, ChargeDepassee},
+        CasVerdict{"LimitesAtteintes", 20.0F, 10.0F, -1.0F, 0, 0.0F, DansLeBudget},
+        CasVerdict{"SuspenduHorsBudget", 100.0F, 100.0F, 29.99F, 1, 100.0F, SuspenduHorsBudget},
+        CasVerdict{"SuspenduBudgetAtteint", 100.0F, 100.0F, 30.0F, 1, 0.0F, Suspendu},
+        CasVerdict{"SuspenduSansBudget", 100.0F, 100.0F, -1.0F, 1, 0.0F, Suspendu},
+        CasVerdict{"CagnotteSousLExcedent", 100.0F, 100.0F, 25.0F, 0, 4.99F, CagnotteInsuffisante},
+        CasVerdict{"CagnotteEgaleALExcedent", 100.0F, 100.0F, 25.0F, 0, 5.0F, CagnotteSuffisante},
+        CasVerdict{"EtatDeuxCommeActif", 100.0F, 100.0F, 25.0F, 2, 4.0F, CagnotteInsuffisante},
+        CasVerdict{"EtatDeuxSuffisant", 100.0F, 100.0F, 25.0F, 2, 6.0F, CagnotteSuffisante},
+        CasVerdict{"BudgetAtteint", 100.0F, 100.0F, 30.0F, 0, 0.0F, DansLeBudget},
+        CasVerdict{"SansBudget", 100.0F, 100.0F, -1.0F, 0, 0.0F, DansLeBudget},
+        CasVerdict{"BudgetNul", 100.0F, 100.0F, 0.0F, 2, 0.0F, DansLeBudget}),
+    nomDuCas<CasVerdict>);
 
 } // namespace
