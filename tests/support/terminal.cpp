@@ -34,9 +34,9 @@ int occurrences(const std::string& texte, const std::string& motif) {
 [[noreturn]] void lancerProgramme(int terminal, int sortie, const RepertoireTemporaire& dossier) {
     ::setpgid(0, 0);
     // A process of a background group may only take the terminal with SIGTTOU ignored.
-    ::signal(SIGTTOU, SIG_IGN);
+    (void)::signal(SIGTTOU, SIG_IGN);
     const bool devant = ::tcsetpgrp(terminal, ::getpid()) == 0;
-    ::signal(SIGTTOU, SIG_DFL);
+    (void)::signal(SIGTTOU, SIG_DFL);
     if (!devant || ::dup2(terminal, 0) < 0 || ::dup2(sortie, 1) < 0 || ::dup2(terminal, 2) < 0 ||
         ::chdir(dossier.chemin().c_str()) != 0) {
         ::_exit(127);
@@ -81,11 +81,11 @@ int occurrences(const std::string& texte, const std::string& motif) {
     while (::waitpid(programme, &etat, 0) < 0 && errno == EINTR) {
     }
     if (WIFSIGNALED(etat)) {
-        ::signal(WTERMSIG(etat), SIG_DFL);
+        (void)::signal(WTERMSIG(etat), SIG_DFL);
         sigset_t tous{};
         sigfillset(&tous);
         ::sigprocmask(SIG_UNBLOCK, &tous, nullptr);
-        ::raise(WTERMSIG(etat));
+        (void)::raise(WTERMSIG(etat));
     }
     ::_exit(WIFEXITED(etat) ? WEXITSTATUS(etat) : 127);
 }
