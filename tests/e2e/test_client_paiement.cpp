@@ -62,7 +62,7 @@ struct CasPaiement {
 
 class Paiement : public testing::TestWithParam<CasPaiement> {};
 
-TEST_P(Paiement, GivesTheVerdictThenSavesTheBalances) {
+TEST_P(Paiement, DonneLeVerdictPuisSauveLesSoldes) {
     const CasPaiement& cas = GetParam();
     const Execution e =
         suiteDe("2\n1\n" + cas.reglages + "3\n20\n1\n", "9\n" + cas.paiement, cas.registre);

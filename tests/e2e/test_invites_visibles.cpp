@@ -13,7 +13,7 @@ namespace {
 
 // Typed on a terminal while standard output goes into a pipe, as in `panier | tee`: each
 // answer is typed only once its prompt has come out of the pipe.
-TEST(InvitesVisibles, EachPromptComesThroughAPipeBeforeTheProgramWaits) {
+TEST(InvitesVisibles, ChaqueInviteSortDuTubeAvantQueLeProgrammeAttende) {
     const RepertoireTemporaire dossier;
     dossier.ecrire("articles.txt", client::CATALOGUE);
     dossier.ecrire("client.txt", client::REGISTRE);
@@ -63,7 +63,7 @@ void PrintTo(const CasScript& cas, std::ostream* flux) {
 class ScriptDepuisUnFichier : public testing::TestWithParam<CasScript> {};
 
 // A few writes beside the blocks: the saved data files and the prompt on standard error.
-TEST_P(ScriptDepuisUnFichier, WritesInBlocksWithoutAFlushPerPrompt) {
+TEST_P(ScriptDepuisUnFichier, EcritParBlocsSansVidageParInvite) {
     const Execution e = executer(GetParam().scenario);
     ASSERT_EQ(e.statut, 0);
     ASSERT_GE(e.ecritures, 0) << "no write count in /proc";

@@ -21,7 +21,7 @@ void PrintTo(const CasOption& cas, std::ostream* flux) {
 
 class Option : public testing::TestWithParam<CasOption> {};
 
-TEST_P(Option, AnswersOnStandardOutputWithStatusZeroAndTouchesNothing) {
+TEST_P(Option, RepondSurLaSortieStandardAvecLeStatutZeroSansRienToucher) {
     // An answer to the interface choice and a password: neither may be read.
     const auto fichiers = resp::boutique();
     const Execution e = executer({.fichiers = fichiers,
@@ -42,13 +42,14 @@ TEST_P(Option, AnswersOnStandardOutputWithStatusZeroAndTouchesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, Option,
-    testing::Values(CasOption{"Help", {"--help"}, true}, CasOption{"H", {"-h"}, true},
-                    CasOption{"Version", {"--version"}, false}, CasOption{"V", {"-V"}, false},
+    testing::Values(CasOption{"Aide", {"--help"}, true}, CasOption{"AideCourte", {"-h"}, true},
+                    CasOption{"Version", {"--version"}, false},
+                    CasOption{"VersionCourte", {"-V"}, false},
                     // The first of the two options decides; other arguments are ignored.
                     CasOption{"AutreArgumentPuisVersion", {"donnee", "-V", "--help"}, false}),
     nomDuCas<CasOption>);
 
-TEST(Option, OtherArgumentsAreIgnored) {
+TEST(Option, AutresArgumentsIgnores) {
     const Execution e = executer({.fichiers = resp::boutique(),
                                   .entree = resp::CONNEXION + "14\n",
                                   .arguments = {"-x", "--aide", "help"}});
@@ -56,7 +57,7 @@ TEST(Option, OtherArgumentsAreIgnored) {
     EXPECT_EQ(e.statut, 0);
 }
 
-TEST(Option, HelpLeavesAMissingDataFolderMissing) {
+TEST(Option, AideLaisseAbsentUnDossierDeDonneesAbsent) {
     const RepertoireTemporaire dossier;
     std::filesystem::remove(dossier.chemin() / "donnee");
     const Execution e = executerDans(dossier, Scenario{.arguments = {"--help"}});

@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(OrdreDesMessages, ARefusalComesBetweenThePromptsAroundIt) {
+TEST(OrdreDesMessages, UnRefusVientEntreLesInvitesQuiLEntourent) {
     const Execution e = executer(
         {.fichiers = {{"articles.txt", client::CATALOGUE}, {"client.txt", client::REGISTRE}},
          .entree = "2\n9\n1\n0\n100\n100\n9\n0\n",
@@ -22,7 +22,7 @@ TEST(OrdreDesMessages, ARefusalComesBetweenThePromptsAroundIt) {
     EXPECT_EQ(e.statut, 0);
 }
 
-TEST(OrdreDesMessages, TheSystemsReasonComesAfterTheWelcome) {
+TEST(OrdreDesMessages, LaRaisonDuSystemeVientApresLaBienvenue) {
     const Execution e = executer({.fichiers = resp::boutiqueAvec({{"articles.txt", "<absent>"}}),
                                   .entree = resp::CONNEXION + "14\n",
                                   .sortiesFusionnees = true});

@@ -48,7 +48,7 @@ class Terminal : public testing::Test {
     SurTerminal terminal_{dossier_};
 };
 
-TEST_F(Terminal, PasswordIsNotEchoedAndWhatWasTypedBeforeIsDropped) {
+TEST_F(Terminal, MotDePasseSansEchoEtFrappeAnticipeeJetee) {
     jusquALInvite();
     connecterPuisQuitter();
     // The line typed before the prompt was not taken as the password; the newline of Enter
@@ -57,7 +57,7 @@ TEST_F(Terminal, PasswordIsNotEchoedAndWhatWasTypedBeforeIsDropped) {
     EXPECT_EQ(terminal_.ecran().find(MOT_DE_PASSE), std::string::npos);
 }
 
-TEST_F(Terminal, CtrlZGivesTheTerminalBackAndTheResumeAsksAgainWithoutEcho) {
+TEST_F(Terminal, CtrlZRendLeTerminalEtLaRepriseRedemandeSansEcho) {
     jusquALInvite();
     terminal_.taper("\x1a");
     ASSERT_TRUE(terminal_.attendreArret());
@@ -69,7 +69,7 @@ TEST_F(Terminal, CtrlZGivesTheTerminalBackAndTheResumeAsksAgainWithoutEcho) {
     EXPECT_EQ(terminal_.ecran().find(MOT_DE_PASSE), std::string::npos);
 }
 
-TEST_F(Terminal, NewPasswordAndItsConfirmationAreNotEchoed) {
+TEST_F(Terminal, NouveauMotDePasseEtSaConfirmationSansEcho) {
     jusquALInvite();
     terminal_.taper(MOT_DE_PASSE + "\n");
     ASSERT_TRUE(terminal_.attendreTexte("Vous choisissez: ")) << terminal_.ecran();
@@ -109,7 +109,7 @@ void PrintTo(const CasInterruption& cas, std::ostream* flux) {
 
 class Interruption : public Terminal, public testing::WithParamInterface<CasInterruption> {};
 
-TEST_P(Interruption, EndsByTheSignalWithEchoRestored) {
+TEST_P(Interruption, FinitParLeSignalAvecLEchoRetabli) {
     jusquALInvite();
     if (GetParam().touche.empty()) {
         ::kill(terminal_.pid(), GetParam().envoye);

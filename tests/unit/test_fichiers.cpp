@@ -41,7 +41,7 @@ std::string lignes(int n, const std::string& modele) {
     return texte;
 }
 
-TEST_F(Fichiers, ArticlesReadAnySpacingAndSaveInTheFileLayout) {
+TEST_F(Fichiers, ArticlesLusQuelQueSoitLEspacementEtSauvesDansLaMiseEnPageDuFichier) {
     repertoire_.ecrire("articles.txt", "\t 101\t  1.50\t 1.50\t 0.90\n102 6 6\n 2.4\n\n\n");
     ASSERT_EQ(chargerArticles(), 2);
     EXPECT_EQ(a_.refs[1], 102);
@@ -68,7 +68,7 @@ class Illisible : public Fichiers, public testing::WithParamInterface<CasIllisib
 
 // A broken record keeps what came before it and says which record stopped the reading,
 // since the next save would otherwise silently drop the rest of the file.
-TEST_P(Illisible, StopsAtTheBrokenRecordAndSaysSo) {
+TEST_P(Illisible, SArreteALEnregistrementCasseEtLeDit) {
     const CasIllisible& cas = GetParam();
     repertoire_.ecrire(cas.nom, cas.contenu);
     const std::string nom = cas.nom;
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CasIllisible{"promotion.txt", "1\t10\n2\t12.5\n", 2, 3},
                     CasIllisible{"promotion.txt", "abc\n", 0, 1}));
 
-TEST_F(Fichiers, EmptyFilesLoadNothingSilently) {
+TEST_F(Fichiers, FichiersVidesNeChargentRienSansMessage) {
     repertoire_.ecrire("articles.txt", "");
     repertoire_.ecrire("client.txt", "\n\n");
     repertoire_.ecrire("promotion.txt", "");
@@ -102,7 +102,7 @@ TEST_F(Fichiers, EmptyFilesLoadNothingSilently) {
     EXPECT_EQ(erreurs(), "");
 }
 
-TEST_F(Fichiers, MissingFilesGiveMinusOneAndTheirMessages) {
+TEST_F(Fichiers, FichiersAbsentsDonnentMoinsUnEtLeursMessages) {
     EXPECT_EQ(chargerArticles(), -1);
     EXPECT_EQ(chargerClients(), -1);
     EXPECT_EQ(chargerPromotions(), -1);
@@ -111,7 +111,7 @@ TEST_F(Fichiers, MissingFilesGiveMinusOneAndTheirMessages) {
                          "Problème ouverture fichier");
 }
 
-TEST_F(Fichiers, AHundredAndFirstRecordIsReportedExceptForPromotions) {
+TEST_F(Fichiers, CentEtUniemeEnregistrementSignaleSaufPourLesPromotions) {
     repertoire_.ecrire("articles.txt", lignes(101, " 1 1 1\n"));
     repertoire_.ecrire("client.txt", lignes(101, " 1 0\n"));
     repertoire_.ecrire("promotion.txt", lignes(101, " 5\n"));
@@ -125,7 +125,7 @@ TEST_F(Fichiers, AHundredAndFirstRecordIsReportedExceptForPromotions) {
     EXPECT_EQ(fichier("promotion.txt"), lignes(100, "\t5\n"));
 }
 
-TEST_F(Fichiers, ClientBalancesRoundToTheCentAndOddStatusesSurvive) {
+TEST_F(Fichiers, SoldesArrondisAuCentimeEtEtatsInhabituelsConserves) {
     repertoire_.ecrire("client.txt", "42 12.345 0\n7\n-0.004\n2\n");
     ASSERT_EQ(chargerClients(), 2);
     EXPECT_EQ(c_.cagnottes[0], 12.345F);
@@ -134,7 +134,7 @@ TEST_F(Fichiers, ClientBalancesRoundToTheCentAndOddStatusesSurvive) {
     EXPECT_EQ(erreurs(), "");
 }
 
-TEST_F(Fichiers, SavingNothingLeavesAnEmptyFile) {
+TEST_F(Fichiers, SauverRienLaisseUnFichierVide) {
     repertoire_.ecrire("promotion.txt", "1\t10\n");
     sauvegardeReduc(p_.refsArticle, p_.pourcentages, 0);
     EXPECT_EQ(fichier("promotion.txt"), "");
@@ -143,7 +143,7 @@ TEST_F(Fichiers, SavingNothingLeavesAnEmptyFile) {
 
 // A target that cannot be opened for writing is left as it is, with the saver's own
 // message, and no temporary file stays behind.
-TEST_F(Fichiers, FailedSavesLeaveTheTargetAndNoTemporaryFile) {
+TEST_F(Fichiers, SauvegardesEchoueesLaissentLaCibleEtAucunFichierTemporaire) {
     const auto donnee = repertoire_.chemin() / "donnee";
     for (const char* nom : {"articles.txt", "client.txt", "promotion.txt"}) {
         std::filesystem::create_directory(donnee / nom);
@@ -162,7 +162,7 @@ TEST_F(Fichiers, FailedSavesLeaveTheTargetAndNoTemporaryFile) {
     EXPECT_EQ(entrees, 3);
 }
 
-TEST_F(Fichiers, SavesKeepTheModeOfTheFileTheyReplace) {
+TEST_F(Fichiers, SauvegardesGardentLesDroitsDuFichierRemplace) {
     repertoire_.ecrire("client.txt", "1 0.00 0\n");
     const auto chemin = repertoire_.chemin() / "donnee" / "client.txt";
     std::filesystem::permissions(chemin, std::filesystem::perms(0640));
@@ -171,7 +171,7 @@ TEST_F(Fichiers, SavesKeepTheModeOfTheFileTheyReplace) {
     EXPECT_EQ(erreurs(), "");
 }
 
-TEST(Recherches, FirstMatchOrMinusOneWithoutReadingAnEmptyColumn) {
+TEST(Recherches, PremiereCorrespondanceOuMoinsUnSansLireUneColonneVide) {
     const int colonne[] = {4, 7, 4};
     EXPECT_EQ(trouver_index_article(4, colonne, 3), 0);
     EXPECT_EQ(trouver_index_article(7, colonne, 3), 1);

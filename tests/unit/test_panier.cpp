@@ -24,7 +24,7 @@ float exempleCagnotte(float depart) {
     return cagnotte;
 }
 
-TEST(Cagnotte, CreditAndReversalRoundOnceInDoublePrecision) {
+TEST(Cagnotte, CreditEtRepriseArrondisUneFoisEnDoublePrecision) {
     EXPECT_EQ(exempleCagnotte(5.0F), 5.0F);
     // 0.25 minus the double nearest to 0.1 × 2.5, exactly: a residue that two separately
     // rounded operations would have brought to 0.
@@ -33,7 +33,7 @@ TEST(Cagnotte, CreditAndReversalRoundOnceInDoublePrecision) {
     EXPECT_FLOAT_EQ(residu, -1.3877788e-17F);
 }
 
-TEST(Cagnotte, RefusesAResultOutsideTheFloatRangeAndLeavesTheTargetAlone) {
+TEST(Cagnotte, RefuseUnResultatHorsDesFloatsEtLaisseLaCible) {
     const float infini = std::numeric_limits<float>::infinity();
     const float pasUnNombre = std::numeric_limits<float>::quiet_NaN();
     struct Cas {
@@ -86,7 +86,7 @@ struct Donnees {
     }
 };
 
-TEST(SupprimerArticle, RemovesTheFirstLineOfTheReferenceAndTakesItsCreditBack) {
+TEST(SupprimerArticle, RetireLaPremiereLigneDeLaReferenceEtReprendSonCredit) {
     Donnees d;
     d.lignes({{30, 2}, {20, 1}, {30, 4}});
     d.supprimer(30, 1);
@@ -98,7 +98,7 @@ TEST(SupprimerArticle, RemovesTheFirstLineOfTheReferenceAndTakesItsCreditBack) {
     EXPECT_EQ(d.clients.cagnottes[0], 5.5F);
 }
 
-TEST(SupprimerArticle, AFailedLookupChangesNoBalanceAndNoOtherLine) {
+TEST(SupprimerArticle, RechercheManqueeNeChangeNiSoldeNiAutreLigne) {
     Donnees d;
     d.lignes({{30, 2}, {20, 1}});
     d.supprimer(30, 99); // unknown client: the line goes, no balance moves
@@ -135,7 +135,7 @@ TEST(AjouterAlerte, ATextOfExactly199BytesIsKept) {
     EXPECT_FALSE(bilan.alertesPerdues);
 }
 
-TEST(BilanPanier, WarnsAfterEveryLineAgainstTheRunningTotals) {
+TEST(BilanPanier, AvertitApresChaqueLigneSelonLesTotauxCourants) {
     // 3 units of 3 kg, then 1 unit of 1 kg, against 10 kg: running weights 9, 10 and 11.
     Donnees d;
     d.lignes({{30, 3}, {10, 1}, {10, 1}});
@@ -148,7 +148,7 @@ TEST(BilanPanier, WarnsAfterEveryLineAgainstTheRunningTotals) {
     EXPECT_STREQ(bilan.texteAlertes, "Dépassement de la charge autorisée de 1.00 kg.\n");
 }
 
-TEST(BilanPanier, SkipsALineWhoseReferenceIsNotInTheCatalogue) {
+TEST(BilanPanier, SauteUneLigneDontLaReferenceNEstPasAuCatalogue) {
     Donnees d;
     d.lignes({{77, 5}, {20, 2}});
     const BilanPanier bilan =
@@ -181,7 +181,7 @@ void PrintTo(const CasVerdict& cas, std::ostream* os) {
 
 class Verdict : public testing::TestWithParam<CasVerdict> {};
 
-TEST_P(Verdict, FirstRowThatHoldsInOrderOfPrecedence) {
+TEST_P(Verdict, PremiereLigneQuiTientDansLOrdreDePriorite) {
     const CasVerdict& cas = GetParam();
     EXPECT_EQ(verdict_paiement(10.0F, 20.0F, 30.0F, cas.volumeMax, cas.chargeMax, cas.budget,
                                cas.etat, cas.cagnotte),

@@ -26,7 +26,7 @@ void PrintTo(const CasPrix& cas, std::ostream* flux) {
 
 class RetrouvePrix : public testing::TestWithParam<CasPrix> {};
 
-TEST_P(RetrouvePrix, PrintsThePercentageAndReturnsThePriceBefore) {
+TEST_P(RetrouvePrix, AfficheLePourcentageEtRendLePrixDAvant) {
     testing::internal::CaptureStdout();
     const float prix = retrouvePrix(GetParam().pourcentage, GetParam().reduit);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -54,7 +54,7 @@ struct Catalogue {
     int nbArticles = 2;
 };
 
-TEST(AjouterArticle, AppendsWhileThereIsRoom) {
+TEST(AjouterArticle, AjouteTantQuIlYADeLaPlace) {
     const RepertoireTemporaire dossier;
     remplacerEntree(dossier, "103\n0.5\n1.25\n4\n");
     Catalogue c;
@@ -68,7 +68,7 @@ TEST(AjouterArticle, AppendsWhileThereIsRoom) {
     EXPECT_EQ(c.prix[2], 4.0F);
 }
 
-TEST(AjouterArticle, RefusesAFullTableAfterTheQuestions) {
+TEST(AjouterArticle, RefuseUneTablePleineApresLesQuestions) {
     const RepertoireTemporaire dossier;
     remplacerEntree(dossier, "103\n0.5\n1.25\n4\n");
     Catalogue c;
