@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -65,19 +67,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
         return 0;
     }
     ecrireFichier(FICHIER_ENTREE, donnees + 1, taille - 1);
-    exiger(std::freopen(FICHIER_ENTREE, "r", stdin) != nullptr, "l'entrée ne peut être ouverte");
+    const int fd = ::open(FICHIER_ENTREE, O_RDONLY | O_CLOEXEC);
+    exiger(fd >= 0 && ::dup2(fd, STDIN_FILENO) == STDIN_FILENO, "l'entrée ne peut être ouverte");
+    ::close(fd);
+    reprendreEntreeStandard();
     unsigned ordre = donnees[0];
-    long consomme = 0;
+    std::uint64_t consomme = 0;
     try {
         for (;;) {
             ordre = ordre * 1103515245U + 12345U;
             lire(ordre >> 16);
-            const long position = std::ftell(stdin);
+            const std::uint64_t position = positionEntreeStandard();
             exiger(position > consomme, "un lecteur est revenu sans rien consommer");
             consomme = position;
         }
     } catch (const FinEntree&) {
-        exiger(std::feof(stdin) != 0, "FinEntree avant la fin de l'entrée");
+        exiger(entreeStandardFinie(), "FinEntree avant la fin de l'entrée");
     }
     return 0;
 }

@@ -1,6 +1,7 @@
-// Entry point: takes the session lock on donnee/, finishes a save a crash interrupted, asks
-// which interface to run and hands over to it. The exit status is 0 only when the session
-// ended through its menu with everything saved and every byte of output written.
+// Entry point: answers --help and --version; otherwise takes the session lock on donnee/,
+// finishes a save a crash interrupted, asks which interface to run and hands over to it.
+// The exit status is 0 only when the session ended through its menu with everything saved
+// and every byte of output written.
 
 #include "console/console.h"
 #include "core_logic/stockage.h"
@@ -13,6 +14,58 @@
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+
+namespace {
+
+constexpr const char* AIDE =
+    "Utilisation : panier [--help | -h | --version | -V]\n"
+    "\n"
+    "Panier d'achat d'un magasin, en mode console. Le client remplit un panier borné par le\n"
+    "volume du coffre et la charge maximale de son véhicule, et éventuellement par un budget ;\n"
+    "chaque article crédite sa cagnotte, qui peut payer en caisse ce qui dépasse le budget.\n"
+    "Le responsable, protégé par un mot de passe, gère les clients, les articles, les\n"
+    "réductions et le mot de passe.\n"
+    "\n"
+    "Le programme pose ses questions sur la sortie standard et lit les réponses sur l'entrée\n"
+    "standard. Il travaille sur les fichiers du répertoire donnee/ du répertoire courant\n"
+    "(articles.txt, client.txt, promotion.txt, mdp.txt).\n"
+    "\n"
+    "Options :\n"
+    "  -h, --help     affiche cette aide et termine\n"
+    "  -V, --version  affiche la version et termine\n"
+    "Tout autre argument est ignoré.\n"
+    "\n"
+    "Une seule session à la fois travaille sur donnee/ ; une sauvegarde est tout ou rien.\n"
+    "\n"
+    "Statut de sortie :\n"
+    "  0  la session s'est terminée par son menu, tout étant sauvegardé et affiché\n"
+    "  1  sinon : fin de l'entrée standard avant la fin du dialogue, aucun client\n"
+    "     enregistré, donnee/ utilisé par une autre session, connexion refusée,\n"
+    "     sauvegarde abandonnée, ou écriture impossible sur la sortie standard\n"
+    "\n"
+    "Environnement :\n"
+    "  NO_COLOR  définie et non vide, les messages paraissent sans leurs couleurs\n"
+    "\n"
+    "Voir aussi : man panier\n";
+
+// The first of --help/-h and --version/-V among the arguments, answered on standard output;
+// false when there is none (every other argument is ignored).
+bool repondreOption(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
+            (void)std::fputs(AIDE, stdout);
+            return true;
+        }
+        if (std::strcmp(argument, "--version") == 0 || std::strcmp(argument, "-V") == 0) {
+            (void)std::fputs("panier " PANIER_VERSION "\n", stdout);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 // Asks for the interface until 1 (manager) or 2 (client) is typed and returns it; the rest
 // of the line after the choice stays in the input.
@@ -76,7 +129,11 @@ bool fermerSortie() {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // Before anything reads standard input or touches donnee/.
+    if (repondreOption(argc, argv)) {
+        return 0;
+    }
     // A closed output must not end a session before its save: writes then fail instead,
     // and the failure is told at the end.
     (void)std::signal(SIGPIPE, SIG_IGN);

@@ -3,6 +3,7 @@
 // What the manager-session dialogue tests share: a small shop, the login that opens it, the
 // menu text and the closing lines, and the assembly of a whole expected transcript.
 
+#include "support/cas.h"
 #include "support/lanceur.h"
 
 #include <gtest/gtest.h>
@@ -136,11 +137,6 @@ struct CasSession {
 // Shown by GoogleTest for a failing case.
 inline void PrintTo(const CasSession& cas, std::ostream* flux) {
     *flux << cas.nom;
-}
-
-// Names each instance of a parameterised test after its case's nom.
-template <typename Cas> std::string nomDuCas(const testing::TestParamInfo<Cas>& instance) {
-    return instance.param.nom;
 }
 
 inline void verifierSession(const CasSession& cas) {

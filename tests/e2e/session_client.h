@@ -3,6 +3,7 @@
 // What the client-session dialogue tests share: a small catalogue and register, the fixed
 // texts of the session, and runners that start interface 2 on them.
 
+#include "support/cas.h"
 #include "support/lanceur.h"
 
 #include <gtest/gtest.h>
@@ -100,12 +101,6 @@ inline Execution suiteDe(const std::string& preparation, const std::string& suit
     apres.sortie.erase(0, avant.sortie.size());
     apres.erreurs.erase(0, erreursAvant.size());
     return apres;
-}
-
-// Names a parameterised case after its nom field (each case type also prints as its nom,
-// through a PrintTo of its own, when a case fails).
-template <typename Cas> std::string nomDuCas(const testing::TestParamInfo<Cas>& cas) {
-    return cas.param.nom;
 }
 
 } // namespace client

@@ -150,7 +150,7 @@ void PrintTo(const Lot& lot, std::ostream* os) {
 
 class ScriptsAleatoires : public testing::TestWithParam<Lot> {};
 
-TEST_P(ScriptsAleatoires, EndByThemselvesAndLeaveWellFormedFiles) {
+TEST_P(ScriptsAleatoires, FinissentDEuxMemesEtLaissentDesFichiersBienFormes) {
     const Lot& lot = GetParam();
     std::mt19937 aleatoire(lot.graine);
     for (int i = 0; i < 40; ++i) {

@@ -27,6 +27,12 @@ const std::string INSUFFISANTE = "\033[31mERREUR : Cagnotte insuffisante. Imposs
                                  "déduire la cagnotte.\033[0m\n ";
 const std::string HORS_BUDGET_DE_5 = "Attention : Dépassement du budget autorisé de 5.00 euros.\n";
 
+// What follows an unpaid verdict: the balance as loaded at the start of the session.
+std::string annule(const std::string& cagnotte) {
+    return NON + "Les crédits de cagnotte de ce panier sont annulés ; la cagnotte revient à " +
+           cagnotte + " euros.\n";
+}
+
 std::string reste(const std::string& cagnotte) {
     return "Il vous reste " + cagnotte + " euros dans votre cagnotte.\n";
 }
@@ -56,7 +62,7 @@ struct CasPaiement {
 
 class Paiement : public testing::TestWithParam<CasPaiement> {};
 
-TEST_P(Paiement, GivesTheVerdictThenSavesTheBalances) {
+TEST_P(Paiement, DonneLeVerdictPuisSauveLesSoldes) {
     const CasPaiement& cas = GetParam();
     const Execution e =
         suiteDe("2\n1\n" + cas.reglages + "3\n20\n1\n", "9\n" + cas.paiement, cas.registre);
@@ -75,26 +81,26 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CasPaiement{"VolumeDepasse", "1 5.00 0\n", "0\n4\n100\n", "",
                     totaux() + "Attention : Dépassement du volume autorisé de 1.00 litres.\n" +
-                        PLEIN + NON,
-                    "", "1 6.00 0\n"},
+                        PLEIN + annule("5.00"),
+                    "", "1 5.00 0\n"},
         CasPaiement{"VolumeEtChargeDepasses", "1 5.00 0\n", "0\n4\n0.5\n", "",
                     totaux() + "Attention : Dépassement de la charge autorisée de 0.50 kg.\n" +
-                        "Dépassement du volume autorisé de 1.00 litres.\n" + PLEIN + NON,
-                    "", "1 6.00 0\n"},
+                        "Dépassement du volume autorisé de 1.00 litres.\n" + PLEIN + annule("5.00"),
+                    "", "1 5.00 0\n"},
         CasPaiement{"ChargeDepassee", "1 5.00 0\n", "0\n100\n0.5\n", "",
                     totaux() + "Attention : Dépassement de la charge autorisée de 0.50 kg.\n" +
-                        PLEIN + NON,
-                    "", "1 6.00 0\n"},
+                        PLEIN + annule("5.00"),
+                    "", "1 5.00 0\n"},
         CasPaiement{"SuspenduHorsBudget", "1 8.00 1\n", BUDGET_5, "",
-                    totaux("5.00") + HORS_BUDGET_DE_5 + SUSPENDU_HORS_BUDGET + NON, "",
-                    "1 9.00 1\n"},
+                    totaux("5.00") + HORS_BUDGET_DE_5 + SUSPENDU_HORS_BUDGET + annule("8.00"), "",
+                    "1 8.00 1\n"},
         CasPaiement{"SuspenduBudgetAtteint", "1 8.00 1\n", "1\n10\n100\n100\n", "",
                     totaux("10.00") + SUSPENDU + OUI, "", "1 9.00 1\n"},
         CasPaiement{"SuspenduSansBudget", "1 8.00 1\n", SANS_BUDGET, "", totaux() + SUSPENDU + OUI,
                     "", "1 9.00 1\n"},
         CasPaiement{"CagnotteTropPetite", "1 2.00 0\n", BUDGET_5, "",
-                    totaux("5.00") + solde("3.00") + HORS_BUDGET_DE_5 + PAS_ASSEZ + NON, "",
-                    "1 3.00 0\n"},
+                    totaux("5.00") + solde("3.00") + HORS_BUDGET_DE_5 + PAS_ASSEZ + annule("2.00"),
+                    "", "1 2.00 0\n"},
         CasPaiement{"DeductionDeToutLeSolde", "1 4.00 0\n", BUDGET_5, "1\n5\n",
                     totaux("5.00") + solde("5.00") + HORS_BUDGET_DE_5 + SUFFISANT +
                         QUESTION_DEDUCTION + INVITE_MONTANT + DEDUIT + reste("0.00") + OUI,
@@ -111,8 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "1 2.00 0\n"},
         CasPaiement{"DeductionRefusee", "1 7.00 0\n", BUDGET_5, "0\n",
                     totaux("5.00") + solde("8.00") + HORS_BUDGET_DE_5 + SUFFISANT +
-                        QUESTION_DEDUCTION + NON,
-                    "", "1 8.00 0\n"},
+                        QUESTION_DEDUCTION + annule("7.00"),
+                    "", "1 7.00 0\n"},
         // Above the balance: refused, and the amount is asked again until one is deducted.
         CasPaiement{"DeductionAuDelaDuSolde", "1 7.00 0\n", BUDGET_5, "1\n9\n6\n",
                     totaux("5.00") + solde("8.00") + HORS_BUDGET_DE_5 + SUFFISANT +

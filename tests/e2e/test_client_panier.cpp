@@ -34,7 +34,7 @@ class ExempleCagnotte : public testing::TestWithParam<CasCagnotte> {};
 
 // 4 × 2.50 credits 1.00, going down to 1 unit takes 0.75 back, removing the line 0.25.
 // From 0.00 the three single roundings leave about -1.4e-17, which the file shows as -0.00.
-TEST_P(ExempleCagnotte, AddChangeAndRemoveMoveTheBalance) {
+TEST_P(ExempleCagnotte, AjoutChangementEtSuppressionDeplacentLeSolde) {
     const CasCagnotte& cas = GetParam();
     const Execution e =
         session(PREPARATION + "3\n10\n4\n5\n10\n1\n1\n4\n10\n9\n0\n", "1 " + cas.depart + " 0\n");
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Depart, ExempleCagnotte,
                                          CasCagnotte{"Zero", "0.00", "1.00", "0.25", "-0.00"}),
                          nomDuCas<CasCagnotte>);
 
-TEST(Panier, SameReferenceTwiceGivesTwoLinesAndRemovalTakesTheFirst) {
+TEST(Panier, MemeReferenceDeuxFoisDonneDeuxLignesEtLaSuppressionPrendLaPremiere) {
     // 99 is not in the catalogue; 20 is in the catalogue but not in the cart.
     const Execution e = session(PREPARATION + "3\n99\n30\n2\n3\n30\n4\n4\n20\n30\n9\n0\n");
     const std::string ligne2 = "30\t 2\t 0.50\t 0.25\t 1.25\t 1.00\t 0.50\t 2.50\n";
@@ -86,7 +86,7 @@ TEST(Panier, SameReferenceTwiceGivesTwoLinesAndRemovalTakesTheFirst) {
     EXPECT_EQ(e.fichiers.at("client.txt"), "1 5.50 0\n2 8.00 1\n3 0.00 0\n");
 }
 
-TEST(Panier, QuantityChangeAdjustsTheCreditAndEmptyingTakesEveryCreditBack) {
+TEST(Panier, ChangementDeQuantiteAjusteLeCreditEtViderReprendChaqueCredit) {
     // Lines 10 × 0, 20 × 1 and 10 × 2 bring 5.00 to 6.50; 20 going to 3 units adds 2.00.
     const Execution e =
         suiteDe(PREPARATION + "3\n10\n0\n3\n20\n1\n3\n10\n2\n", "5\n30\n20\n3\n1\n6\n1\n9\n0\n");
@@ -115,7 +115,7 @@ struct CasSansQuestion {
 class PanierSansQuestion : public testing::TestWithParam<CasSansQuestion> {};
 
 // Questions that could never be answered are not asked.
-TEST_P(PanierSansQuestion, RefusesOrReportsAndReturnsToTheMenu) {
+TEST_P(PanierSansQuestion, RefuseOuSignaleEtRevientAuMenu) {
     const CasSansQuestion& cas = GetParam();
     const Execution e = session(PREPARATION + cas.choix + "\n9\n0\n", REGISTRE, cas.catalogue);
     EXPECT_EQ(e.sortie, DEBUT + REGLAGES + MENU + cas.sortie + MENU + paiementPanierVide("5.00"));
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     "\033[31mERREUR : Aucun article dans le catalogue.\033[0m\n"}),
     nomDuCas<CasSansQuestion>);
 
-TEST(Panier, FullCartRefusesALineWithoutAsking) {
+TEST(Panier, PanierPleinRefuseUneLigneSansDemander) {
     std::string cent;
     for (int i = 0; i < 100; ++i) {
         cent += "3\n30\n0\n";
@@ -159,7 +159,7 @@ class MontantTropEleve : public testing::TestWithParam<CasTropEleve> {};
 
 // Article 99 costs 1e38: ten units, or a balance already near the float maximum, leave
 // the float range. The operation is refused and changes nothing.
-TEST_P(MontantTropEleve, IsRefusedAndChangesNothing) {
+TEST_P(MontantTropEleve, EstRefuseEtNeChangeRien) {
     const CasTropEleve& cas = GetParam();
     const Execution e = suiteDe(cas.preparation, cas.suite + "9\n0\n", cas.registre,
                                 CATALOGUE + "\t 99\t  1.00\t 1.00\t 1e38\n");

@@ -22,7 +22,7 @@ struct CasRecap {
 
 class Recapitulatif : public testing::TestWithParam<CasRecap> {};
 
-TEST_P(Recapitulatif, ShowsTheRowsTotalsAndWarningsInOrder) {
+TEST_P(Recapitulatif, MontreLignesTotauxEtAvertissementsDansLOrdre) {
     const CasRecap& cas = GetParam();
     const Execution e = suiteDe(cas.preparation, "1\n");
     EXPECT_EQ(e.sortie, RECAP + cas.recap + MENU);

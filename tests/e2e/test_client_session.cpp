@@ -17,7 +17,7 @@ const std::string REFUS_BUDGET =
     "\033[31mERREUR : Veuillez entrer un budget valide (nombre positif) :\033[0m ";
 const std::string REFUS_CHOIX = "\033[31mERREUR : Veuillez entrer un choix valide :\033[0m ";
 
-TEST(SessionClient, SetUpRefusesUntilValidAndKeepsTheBudget) {
+TEST(SessionClient, ReglagesRefusentJusquAValideEtGardentLeBudget) {
     // "1x": the answer 1 is taken, the x is left for the budget read, which refuses it.
     // The budget is handed on as a float: not-a-number, infinity and 1e39 are refused too.
     const Execution e = session("2\n99\n1\n2\n1x\nnan\ninf\n1e39\n-3\n0\n12.5\n0\n0\n9\n0\n");
@@ -34,7 +34,7 @@ TEST(SessionClient, SetUpRefusesUntilValidAndKeepsTheBudget) {
     EXPECT_EQ(e.statut, 0);
 }
 
-TEST(SessionClient, MenuRefusesBadChoicesWithoutShowingItselfAgainAndZeroShowsIt) {
+TEST(SessionClient, MenuRefuseLesMauvaisChoixSansSeReafficherEtZeroLeReaffiche) {
     const Execution e = session("2\n1\n0\n10\n10\n7\n8\n10\n-1\nabc\n0\n9\n0\n");
     EXPECT_EQ(e.sortie, DEBUT + REGLAGES + MENU + MENU + paiementPanierVide("5.00"));
     EXPECT_EQ(e.erreurs, REFUS_CHOIX + REFUS_CHOIX + REFUS_CHOIX + REFUS_CHOIX + REFUS_CHOIX);
@@ -44,7 +44,7 @@ TEST(SessionClient, MenuRefusesBadChoicesWithoutShowingItselfAgainAndZeroShowsIt
     EXPECT_EQ(e.fichiers.at("articles.txt"), CATALOGUE);
 }
 
-TEST(SessionClient, ChoiceTwoListsTheCatalogue) {
+TEST(SessionClient, ChoixDeuxListeLeCatalogue) {
     const Execution e = session("2\n1\n0\n10\n10\n2\n9\n0\n");
     EXPECT_EQ(e.sortie, DEBUT + REGLAGES + MENU +
                             "\t Liste des articles\n\n\t Ref\t Poids\t Volume\t Prix\n"
@@ -65,7 +65,7 @@ struct CasSansClient {
 
 class SessionSansClient : public testing::TestWithParam<CasSansClient> {};
 
-TEST_P(SessionSansClient, EndsWithStatusOneBeforeAskingAndWritesNothing) {
+TEST_P(SessionSansClient, FinitAvecLeStatutUnSansRienDemanderNiEcrire) {
     const CasSansClient& cas = GetParam();
     Scenario scenario{.fichiers = {{"articles.txt", CATALOGUE}},
                       .entree = "2\n1\n0\n10\n10\n9\n0\n"};
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Registre, SessionSansClient,
                                                        "fopen: No such file or directory\n"}),
                          nomDuCas<CasSansClient>);
 
-TEST(SessionClient, EndOfInputInTheMiddleLeavesTheRegisterUnchanged) {
+TEST(SessionClient, FinDEntreeEnCoursLaisseLeRegistreIntact) {
     // The line credits the kitty in memory only: without choice 9 nothing is saved.
     const Execution e = session("2\n1\n0\n100\n100\n3\n10\n4\n");
     EXPECT_EQ(e.sortie, DEBUT + REGLAGES + MENU + INVITES_AJOUT + "Contenu du panier : 10 \n" +
@@ -114,7 +114,7 @@ struct CasRefusEnFin {
 
 class RefusEnFinDEntree : public testing::TestWithParam<CasRefusEnFin> {};
 
-TEST_P(RefusEnFinDEntree, MessageComesBeforeOrAfterTheDiscard) {
+TEST_P(RefusEnFinDEntree, MessageAvantOuApresLaLigneJetee) {
     const CasRefusEnFin& cas = GetParam();
     const Execution e = session(cas.entree);
     EXPECT_EQ(e.sortie, cas.sortie);

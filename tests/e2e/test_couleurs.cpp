@@ -21,7 +21,7 @@ std::string sansEchappements(const std::string& texte) {
     return std::regex_replace(texte, std::regex("\033\\[[0-9;]*m"), "");
 }
 
-TEST(Couleurs, NoColorDropsTheEscapesAndNothingElse) {
+TEST(Couleurs, NoColorRetireLesEchappementsEtRienDAutre) {
     const Execution enCouleur = executer(client);
     ASSERT_EQ(enCouleur.statut, 0);
     ASSERT_NE(enCouleur.erreurs.find("\033[31m"), std::string::npos);

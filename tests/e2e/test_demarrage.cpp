@@ -13,7 +13,7 @@ const std::string invite = "Vous choisissez l'interface n°: ";
 const std::string refus = "ERREUR : Veuillez entrer un choix valide (1 ou 2) : ";
 const std::string finEntree = "\nFin de l'entrée : programme interrompu.\n";
 
-TEST(ChoixInterface, RefusesOutOfRangeAndWordsThenEndsAtEndOfInput) {
+TEST(ChoixInterface, RefuseHorsBornesEtMotsPuisFinitEnFinDEntree) {
     const Execution e = executer({.entree = "3\nx\n0\n99999999999\n-1 2\n"});
     EXPECT_EQ(e.sortie, entete + invite + refus + invite + refus + invite + refus + invite + refus +
                             invite + refus + invite);
@@ -21,14 +21,14 @@ TEST(ChoixInterface, RefusesOutOfRangeAndWordsThenEndsAtEndOfInput) {
     EXPECT_EQ(e.statut, 1);
 }
 
-TEST(ChoixInterface, EmptyInputEndsWithStatusOne) {
+TEST(ChoixInterface, EntreeVideFinitAvecLeStatutUn) {
     const Execution e = executer({.entree = ""});
     EXPECT_EQ(e.sortie, entete + invite);
     EXPECT_EQ(e.erreurs, finEntree);
     EXPECT_EQ(e.statut, 1);
 }
 
-TEST(ChoixInterface, EndOfInputWhileDiscardingARefusedLine) {
+TEST(ChoixInterface, FinDEntreeEnJetantUneLigneRefusee) {
     const Execution e = executer({.entree = "7 sans fin de ligne"});
     EXPECT_EQ(e.sortie, entete + invite + refus);
     EXPECT_EQ(e.erreurs, finEntree);

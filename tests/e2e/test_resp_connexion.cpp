@@ -23,7 +23,7 @@ struct CasRefus {
 
 class ConnexionRefusee : public testing::TestWithParam<CasRefus> {};
 
-TEST_P(ConnexionRefusee, EndsWithTheBannerWithoutMenuNorWrittenFile) {
+TEST_P(ConnexionRefusee, FinitParLeBandeauSansMenuNiFichierEcrit) {
     std::map<std::string, std::string> fichiers = brouillon;
     fichiers["mdp.txt"] = GetParam().mdp;
     const Execution e = executer({.fichiers = fichiers, .entree = "1\n" + GetParam().ligne});
@@ -45,14 +45,14 @@ INSTANTIATE_TEST_SUITE_P(
                              "abcdefghijklmnopqrstu\n"}),
     nomDuCas<CasRefus>);
 
-TEST(Connexion, EmptyPasswordLineAtEndOfInputIsRefused) {
+TEST(Connexion, LigneDeMotDePasseVideEnFinDEntreeRefusee) {
     // The last line may lack its newline; an empty one is still a (wrong) password.
     const Execution e = executer({.fichiers = boutique(), .entree = "1\n\n"});
     EXPECT_EQ(e.sortie, CHOIX_INTERFACE + REFUS_MDP);
     EXPECT_EQ(e.statut, 1);
 }
 
-TEST(Connexion, QuitAtOnceRewritesTheThreeTablesAsLoaded) {
+TEST(Connexion, QuitterAussitotReecritLesTroisTablesCommeChargees) {
     const Execution e = executer({.fichiers = brouillon, .entree = "1 reste ignoré\npatron\n14\n"});
     EXPECT_EQ(e.sortie, session({}));
     EXPECT_EQ(e.erreurs, INVITE_MDP);
@@ -66,14 +66,14 @@ TEST(Connexion, QuitAtOnceRewritesTheThreeTablesAsLoaded) {
                           }));
 }
 
-TEST(Connexion, TwentyCharacterPasswordOpensTheSession) {
+TEST(Connexion, MotDePasseDeVingtCaracteresOuvreLaSession) {
     const auto fichiers = boutiqueAvec({{"mdp.txt", "ABCDEFGHIJKLMNOPQRST 26"}});
     const Execution e = executer({.fichiers = fichiers, .entree = "1\nABCDEFGHIJKLMNOPQRST\n14\n"});
     EXPECT_EQ(e.sortie, session({}));
     EXPECT_EQ(e.statut, 0);
 }
 
-TEST(Connexion, MissingPasswordFileIsReportedAfterThePrompt) {
+TEST(Connexion, FichierDuMotDePasseAbsentSignaleApresLInvite) {
     const auto fichiers = boutiqueAvec({{"mdp.txt", "<absent>"}});
     const Execution e = executer({.fichiers = fichiers, .entree = "1\npatron\n14\n"});
     EXPECT_EQ(e.sortie, CHOIX_INTERFACE + "\t Problème ouverture fichier !\n");
@@ -82,14 +82,14 @@ TEST(Connexion, MissingPasswordFileIsReportedAfterThePrompt) {
     EXPECT_EQ(e.fichiers, fichiers);
 }
 
-TEST(Connexion, EndOfInputBeforeThePasswordEndsWithStatusOne) {
+TEST(Connexion, FinDEntreeAvantLeMotDePasseFinitAvecLeStatutUn) {
     const Execution e = executer({.fichiers = boutique(), .entree = "1\n"});
     EXPECT_EQ(e.sortie, CHOIX_INTERFACE);
     EXPECT_EQ(e.erreurs, INVITE_MDP + FIN_ENTREE);
     EXPECT_EQ(e.statut, 1);
 }
 
-TEST(Menu, RefusalsReprintTheWholeMenuAndChoiceZeroHasItsOwnMessage) {
+TEST(Menu, RefusReaffichentToutLeMenuEtChoixZeroASonMessage) {
     const Execution e =
         executer({.fichiers = boutique(), .entree = CONNEXION + "15\n-1\nquit now\n0\n14\n"});
     EXPECT_EQ(e.sortie, CHOIX_INTERFACE + BIENVENUE + MENU_CHOIX + MENU_REFUS + MENU_REFUS +
@@ -99,7 +99,7 @@ TEST(Menu, RefusalsReprintTheWholeMenuAndChoiceZeroHasItsOwnMessage) {
     EXPECT_EQ(e.fichiers, boutique());
 }
 
-TEST(Menu, EndOfInputInTheSessionWritesNoFile) {
+TEST(Menu, FinDEntreeDansLaSessionNEcritAucunFichier) {
     // The client added in memory is lost with the session.
     const Execution e = executer({.fichiers = brouillon, .entree = CONNEXION + "3\n42\n"});
     EXPECT_EQ(e.sortie, CHOIX_INTERFACE + BIENVENUE + MENU_CHOIX +
@@ -109,7 +109,7 @@ TEST(Menu, EndOfInputInTheSessionWritesNoFile) {
     EXPECT_EQ(e.fichiers, brouillon);
 }
 
-TEST(Menu, MissingDataFilesGiveEmptyTablesThatCanGrow) {
+TEST(Menu, FichiersDeDonneesAbsentsDonnentDesTablesVidesQuiPeuventGrandir) {
     const auto fichiers = boutiqueAvec(
         {{"articles.txt", "<absent>"}, {"client.txt", "<absent>"}, {"promotion.txt", "<absent>"}});
     const Execution e = executer({.fichiers = fichiers, .entree = CONNEXION + "3\n5\n14\n"});
@@ -122,7 +122,7 @@ TEST(Menu, MissingDataFilesGiveEmptyTablesThatCanGrow) {
         boutiqueAvec({{"articles.txt", ""}, {"client.txt", "5 0.00 0\n"}, {"promotion.txt", ""}}));
 }
 
-TEST(Menu, NoColourSettingDropsTheEscapes) {
+TEST(Menu, NoColorRetireLesEchappements) {
     const Execution e = executer({.fichiers = boutique(),
                                   .entree = CONNEXION + "4\n1\n1\n14\n",
                                   .environnement = {"NO_COLOR=1"}});

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                                .erreurs = differents}),
     nomDuCas<CasSession>);
 
-TEST(ChangementMdp, NextLoginTakesTheNewPasswordOnly) {
+TEST(ChangementMdp, ConnexionSuivanteNePrendQueLeNouveauMotDePasse) {
     const RepertoireTemporaire dossier;
     for (const auto& [nom, contenu] : boutique()) {
         dossier.ecrire(nom, contenu);
@@ -88,7 +88,7 @@ TEST(ChangementMdp, NextLoginTakesTheNewPasswordOnly) {
     EXPECT_EQ(nouvelle.sortie, session({}));
 }
 
-TEST(ChangementMdp, StaysChangedWhenInputEndsLater) {
+TEST(ChangementMdp, ResteChangeQuandLEntreeFinitPlusTard) {
     const Execution e =
         executer({.fichiers = boutique(), .entree = CONNEXION + "13\n0\nabc\nabc\n1\n"});
     EXPECT_EQ(e.statut, 1);

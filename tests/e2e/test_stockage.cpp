@@ -3,6 +3,7 @@
 // outputs that fail, and data paths that are not plain files.
 
 #include "e2e/resp_commun.h"
+#include "support/cas.h"
 #include "support/processus.h"
 
 #include <gtest/gtest.h>
@@ -134,7 +135,7 @@ std::set<std::string> intrus(const RepertoireTemporaire& dossier) {
     return noms;
 }
 
-TEST(Verrou, ASecondSessionIsRefusedWhileTheFirstWaitsAtAPrompt) {
+TEST(Verrou, UneDeuxiemeSessionEstRefuseePendantQueLaPremiereAttend) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
     PanierEnFond premiere(dossier);
@@ -177,7 +178,7 @@ void PrintTo(const CasPartieNonLue& cas, std::ostream* flux) {
 
 class PartieNonLue : public testing::TestWithParam<CasPartieNonLue> {};
 
-TEST_P(PartieNonLue, IsKeptAfterTheSavedRecordsByteForByte) {
+TEST_P(PartieNonLue, ConserveeApresLesEnregistrementsALOctetPres) {
     const CasPartieNonLue& cas = GetParam();
     const Execution e =
         executer({.fichiers = boutiqueAvec({{cas.fichier, cas.contenu}}), .entree = cas.entree});
@@ -215,9 +216,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Blanks after the last record are no unread part: the file saves as it always did.
         CasPartieNonLue{"SeulementDesBlancsApres", "client.txt", "1 12.50 0\n \n\t\n", ACHAT,
                         "1 13.30 0\n", "", "Au revoir !\n"}),
-    [](const testing::TestParamInfo<CasPartieNonLue>& cas) { return cas.param.nom; });
+    nomDuCas<CasPartieNonLue>);
 
-TEST(Sauvegarde, AFailedFileIsReportedAndTheWholeSaveRetriedOnOne) {
+TEST(Sauvegarde, UnFichierEnEchecEstSignaleEtToutEstRefaitSurUn) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
     // The first fsync is the one of the articles' temporary file.
@@ -230,7 +231,7 @@ TEST(Sauvegarde, AFailedFileIsReportedAndTheWholeSaveRetriedOnOne) {
     EXPECT_EQ(intrus(dossier), std::set<std::string>{});
 }
 
-TEST(Sauvegarde, GivingUpChangesNoFileAndEndsWithStatusOne) {
+TEST(Sauvegarde, AbandonnerNeChangeAucunFichierEtFinitParLeStatutUn) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
     // Every try fails on all three files; a refused answer is asked again.
@@ -248,7 +249,7 @@ TEST(Sauvegarde, GivingUpChangesNoFileAndEndsWithStatusOne) {
     EXPECT_EQ(intrus(dossier), std::set<std::string>{});
 }
 
-TEST(Sauvegarde, AFileSizeLimitFailsTheClientSaveWithoutTouchingTheFile) {
+TEST(Sauvegarde, UneLimiteDeTailleFaitEchouerLaSauvegardeDuClientSansToucherAuFichier) {
     RepertoireTemporaire dossier;
     // The unread part kept after the records makes the new file larger than the limit.
     const std::string registre = "1 12.50 0\nx" + std::string(100000, 'x') + "\n";
@@ -262,7 +263,7 @@ TEST(Sauvegarde, AFileSizeLimitFailsTheClientSaveWithoutTouchingTheFile) {
     EXPECT_EQ(intrus(dossier), std::set<std::string>{});
 }
 
-TEST(Sauvegarde, ARenameFailingAfterTheJournalIsFinishedAtTheNextStart) {
+TEST(Sauvegarde, UnRenommageEchoueApresLeJournalEstAcheveAuDemarrageSuivant) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
     // Renames: the journal, the articles, then the clients, which fails.
@@ -279,7 +280,7 @@ TEST(Sauvegarde, ARenameFailingAfterTheJournalIsFinishedAtTheNextStart) {
     EXPECT_EQ(intrus(dossier), std::set<std::string>{});
 }
 
-TEST(Reprise, LeftoverTemporariesAreRemovedSilently) {
+TEST(Reprise, LesFichiersTemporairesRestantsSontEffacesSansUnMot) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutiqueAvec({{".client.txt.a1B2c3", "9 9.00 0\n"},
                                     {".journal.Zz9Yy8", "à moitié"},
@@ -290,7 +291,7 @@ TEST(Reprise, LeftoverTemporariesAreRemovedSilently) {
     EXPECT_EQ(intrus(dossier), std::set<std::string>{".autre"});
 }
 
-TEST(Reprise, AJournalThatCannotBeFinishedStopsTheProgramBeforeAnyQuestion) {
+TEST(Reprise, UnJournalInachevableArreteLeProgrammeAvantTouteQuestion) {
     RepertoireTemporaire dossier;
     const std::string journal = std::string("panier journal 1\n") +
                                 std::string("donnee/.client.txt.a1B2c3\0manque/client.txt\0", 44);
@@ -306,7 +307,7 @@ TEST(Reprise, AJournalThatCannotBeFinishedStopsTheProgramBeforeAnyQuestion) {
 
 // The manager's quit killed at each of its system calls in turn, then a new start: it must
 // find all three old files or all three new ones, and nothing else in donnee/.
-TEST(Interruption, AKillAtAnySystemCallOfTheQuitLeavesAllOldOrAllNewFiles) {
+TEST(Coupure, TueAChaqueAppelSystemeDuDepartLaisseTousLesAnciensOuTousLesNouveaux) {
     if (std::system("strace -V >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "strace is not installed: the kill at every system call is not run";
     }
@@ -374,7 +375,7 @@ void PrintTo(const CasSortie& cas, std::ostream* flux) {
 
 class SortieEnEchec : public testing::TestWithParam<CasSortie> {};
 
-TEST_P(SortieEnEchec, TheSessionStillSavesAndTheFailureIsTold) {
+TEST_P(SortieEnEchec, LaSessionSauvegardeQuandMemeEtLEchecEstDit) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
     const Execution e = executerEnFond(
@@ -385,14 +386,14 @@ TEST_P(SortieEnEchec, TheSessionStillSavesAndTheFailureIsTold) {
     EXPECT_EQ(e.fichiers.at("client.txt"), "1 13.30 0\n2 3.00 1\n7 0.00 2\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sorties, SortieEnEchec,
-    testing::Values(CasSortie{"DisquePlein", Lancement::Sortie::Chemin, "/dev/full",
-                              "No space left on device"},
-                    CasSortie{"TubeFerme", Lancement::Sortie::TubeFerme, "", "Broken pipe"}),
-    [](const testing::TestParamInfo<CasSortie>& cas) { return cas.param.nom; });
+INSTANTIATE_TEST_SUITE_P(Sorties, SortieEnEchec,
+                         testing::Values(CasSortie{"DisquePlein", Lancement::Sortie::Chemin,
+                                                   "/dev/full", "No space left on device"},
+                                         CasSortie{"TubeFerme", Lancement::Sortie::TubeFerme, "",
+                                                   "Broken pipe"}),
+                         nomDuCas<CasSortie>);
 
-TEST(CheminsParticuliers, AFifoOrADirectoryIsAFileThatCannotBeOpened) {
+TEST(CheminsParticuliers, UnTubeOuUnRepertoireEstUnFichierQuiNePeutEtreOuvert) {
     for (const bool tube : {true, false}) {
         SCOPED_TRACE(tube ? "FIFO" : "directory");
         RepertoireTemporaire dossier;
@@ -421,7 +422,7 @@ TEST(CheminsParticuliers, AFifoOrADirectoryIsAFileThatCannotBeOpened) {
     }
 }
 
-TEST(CheminsParticuliers, ASymbolicLinkIsSavedThroughAndStays) {
+TEST(CheminsParticuliers, UnLienSymboliqueEstSauveATraversEtReste) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutiqueAvec({{"client.txt", "<absent>"}}));
     const fs::path ailleurs = dossier.chemin() / "ailleurs";

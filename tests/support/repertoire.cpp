@@ -28,7 +28,8 @@ void RepertoireTemporaire::ecrire(const std::string& nom, const std::string& con
 
 std::map<std::string, std::string> RepertoireTemporaire::donnees() const {
     std::map<std::string, std::string> fichiers;
-    for (const auto& entree : fs::directory_iterator(chemin_ / "donnee")) {
+    std::error_code absent;
+    for (const auto& entree : fs::directory_iterator(chemin_ / "donnee", absent)) {
         if (entree.is_regular_file()) {
             fichiers[entree.path().filename().string()] = contenuFichier(entree.path());
         }

@@ -18,7 +18,7 @@ class RepertoireTemporaire {
     // Writes donnee/<nom> with exactly contenu.
     void ecrire(const std::string& nom, const std::string& contenu) const;
 
-    // Every regular file of donnee/ by name, with its exact contents.
+    // Every regular file of donnee/ by name, with its exact contents (none without donnee/).
     [[nodiscard]] std::map<std::string, std::string> donnees() const;
 
   private:

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "core_logic/client.h"
+#include "support/entree.h"
 #include "support/repertoire.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ void PrintTo(const CasEntier& cas, std::ostream* os) {
 
 class LireEntier : public testing::TestWithParam<CasEntier> {};
 
-TEST_P(LireEntier, ConsumesLikeScanf) {
+TEST_P(LireEntier, ConsommeCommeScanf) {
     const CasEntier& cas = GetParam();
     const Flux flux(cas.texte);
     int valeur = -99;
@@ -92,7 +93,7 @@ void PrintTo(const CasReel& cas, std::ostream* os) {
 
 class LireReel : public testing::TestWithParam<CasReel> {};
 
-TEST_P(LireReel, ConsumesLikeScanfAndRoundsOnce) {
+TEST_P(LireReel, ConsommeCommeScanfEtArronditUneFois) {
     const CasReel& cas = GetParam();
     const Flux flux(cas.texte);
     float valeur = -99.0F;
@@ -120,14 +121,14 @@ INSTANTIATE_TEST_SUITE_P(
         CasReel{"-", Lecture::Invalide, -99.0, ""}, CasReel{"abc", Lecture::Invalide, -99.0, "abc"},
         CasReel{"\n\n", Lecture::Fin, -99.0, ""}));
 
-TEST(LireReelDouble, KeepsDoublePrecision) {
+TEST(LireReelDouble, GardeLaDoublePrecision) {
     const Flux flux("0.1");
     double valeur = 0.0;
     ASSERT_EQ(lireReelDouble(flux.get(), &valeur), Lecture::Ok);
     EXPECT_EQ(valeur, 0.1);
 }
 
-TEST(LireMot, ReadsOneWordOfAnyLength) {
+TEST(LireMot, LitUnMotDeToutesLongueurs) {
     const std::string long_(5000, 'a');
     const Flux flux("\n  " + long_ + " suite");
     std::string mot;
@@ -142,18 +143,15 @@ TEST(LireMot, ReadsOneWordOfAnyLength) {
 class Console : public testing::Test {
   protected:
     void entree(const std::string& texte) {
-        const auto chemin = repertoire_.chemin() / "entree.txt";
-        std::ofstream(chemin, std::ios::binary) << texte;
-        ASSERT_NE(std::freopen(chemin.c_str(), "r", stdin), nullptr);
+        texte_ = texte;
+        remplacerEntree(repertoire_, texte);
     }
-    static std::string resteEntree() {
-        std::string r;
-        for (int c = std::getchar(); c != EOF; c = std::getchar()) {
-            r.push_back(static_cast<char>(c));
-        }
-        return r;
+    // What the reads have left of the input.
+    [[nodiscard]] std::string resteEntree() const {
+        return texte_.substr(static_cast<std::size_t>(positionEntreeStandard()));
     }
     RepertoireTemporaire repertoire_;
+    std::string texte_;
 };
 
 const std::string refusEntier =
@@ -161,7 +159,7 @@ const std::string refusEntier =
 const std::string refusReel =
     "\033[31mERREUR : Veuillez entrer une valeur valide (valeur positive) :\033[0m ";
 
-TEST_F(Console, VerifIntRefusesThenDiscardsTheRestOfTheAcceptedLine) {
+TEST_F(Console, VerifIntRefusePuisJetteLaSuiteDeLaLigneAcceptee) {
     entree("-1\nabc\n99999999999\n12abc def\nsuite");
     int valeur = -5;
     testing::internal::CaptureStderr();
@@ -171,14 +169,14 @@ TEST_F(Console, VerifIntRefusesThenDiscardsTheRestOfTheAcceptedLine) {
     EXPECT_EQ(resteEntree(), "suite");
 }
 
-TEST_F(Console, VerifIntAcceptsZero) {
+TEST_F(Console, VerifIntAccepteZero) {
     entree("0\n");
     int valeur = -5;
     verifInt(&valeur);
     EXPECT_EQ(valeur, 0);
 }
 
-TEST_F(Console, VerifFloatRefusesNegativeAndNonFiniteAndLeavesTheRest) {
+TEST_F(Console, VerifFloatRefuseNegatifEtNonFiniEtLaisseLaSuite) {
     entree("-0.5\nnan\ninf\n1e999\nx\n2.5kg\n");
     float valeur = -5.0F;
     testing::internal::CaptureStderr();
@@ -189,7 +187,7 @@ TEST_F(Console, VerifFloatRefusesNegativeAndNonFiniteAndLeavesTheRest) {
     EXPECT_EQ(resteEntree(), "kg\n");
 }
 
-TEST_F(Console, EveryReadEndsWithFinEntreeAtEndOfInput) {
+TEST_F(Console, ChaqueLectureFinitParFinEntreeEnFinDEntree) {
     int entier = 0;
     float reel = 0.0F;
     entree("");
@@ -208,7 +206,35 @@ TEST_F(Console, EveryReadEndsWithFinEntreeAtEndOfInput) {
     EXPECT_THROW(viderLigne(), FinEntree);
 }
 
-TEST_F(Console, SaisirLigneTakesOneLineWithoutItsNewline) {
+// Typed amounts take a comma for the decimal point, one per number; the data files do not.
+TEST_F(Console, ReelsTapesAvecUneVirguleSontDecimaux) {
+    entree("12,50\n12,5,3\n0,125 ,5\n");
+    float reel = 0.0F;
+    ASSERT_TRUE(saisirReel(&reel));
+    EXPECT_EQ(reel, 12.5F);
+    ASSERT_TRUE(saisirReel(&reel));
+    EXPECT_EQ(reel, 12.5F);
+    EXPECT_EQ(resteEntree(), ",3\n0,125 ,5\n");
+    double double_ = 0.0;
+    ASSERT_TRUE(saisirReelDouble(&double_)); // ",3"
+    EXPECT_EQ(double_, 0.3);
+    ASSERT_TRUE(saisirReelDouble(&double_));
+    EXPECT_EQ(double_, 0.125);
+    ASSERT_TRUE(saisirReel(&reel));
+    EXPECT_EQ(reel, 0.5F);
+
+    entree("2,5kg\n");
+    verifFloat(&reel);
+    EXPECT_EQ(reel, 2.5F);
+    EXPECT_EQ(resteEntree(), "kg\n");
+
+    const Flux fichier("12,5\n");
+    EXPECT_EQ(lireReel(fichier.get(), &reel), Lecture::Ok);
+    EXPECT_EQ(reel, 12.0F);
+    EXPECT_EQ(fichier.reste(), ",5\n");
+}
+
+TEST_F(Console, SaisirLignePrendUneLigneSansSonSautDeLigne) {
     entree("mot de passe\nsuite\nderniere");
     EXPECT_EQ(saisirLigne(), "mot de passe");
     EXPECT_EQ(saisirLigne(), "suite");
@@ -223,7 +249,7 @@ namespace {
 
 // afficher takes a shortcut for the conversions of the messages; what it writes must be
 // exactly what printf writes, digit for digit, for every float a session can print.
-TEST(Afficher, WritesExactlyWhatPrintfWrites) {
+TEST(Afficher, EcritExactementCeQuEcritPrintf) {
     std::vector<float> valeurs = {0.0F,     -0.0F,     0.005F,     0.015F,      0.125F,
                                   0.375F,   1.005F,    2.675F,     -0.004F,     -1.255F,
                                   12.345F,  1e-45F,    1e-38F,     3e37F,       FLT_MAX,

@@ -2,6 +2,7 @@
 
 #include "core_logic/client.h"
 #include "core_logic/responsable.h"
+#include "support/cas.h"
 #include "support/repertoire.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ std::string lignes(int n, const std::string& modele) {
     return texte;
 }
 
-TEST_F(Fichiers, ArticlesReadAnySpacingAndSaveInTheFileLayout) {
+TEST_F(Fichiers, ArticlesLusQuelQueSoitLEspacementEtSauvesDansLaMiseEnPageDuFichier) {
     repertoire_.ecrire("articles.txt", "\t 101\t  1.50\t 1.50\t 0.90\n102 6 6\n 2.4\n\n\n");
     ASSERT_EQ(chargerArticles(), 2);
     EXPECT_EQ(a_.refs[1], 102);
@@ -72,7 +73,7 @@ class Illisible : public Fichiers, public testing::WithParamInterface<CasIllisib
 
 // A broken record keeps what came before it and says which record stopped the reading,
 // since the next save would otherwise silently drop the rest of the file.
-TEST_P(Illisible, StopsAtTheBrokenRecordAndSaysSo) {
+TEST_P(Illisible, SArreteALEnregistrementCasseEtLeDit) {
     const CasIllisible& cas = GetParam();
     repertoire_.ecrire(cas.nom, cas.contenu);
     const std::string nom = cas.nom;
@@ -96,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CasIllisible{"promotion.txt", "1\t10\n2\t12.5\n", 2, 3},
                     CasIllisible{"promotion.txt", "abc\n", 0, 1}));
 
-TEST_F(Fichiers, EmptyFilesLoadNothingSilently) {
+TEST_F(Fichiers, FichiersVidesNeChargentRienSansMessage) {
     repertoire_.ecrire("articles.txt", "");
     repertoire_.ecrire("client.txt", "\n\n");
     repertoire_.ecrire("promotion.txt", "");
@@ -106,7 +107,7 @@ TEST_F(Fichiers, EmptyFilesLoadNothingSilently) {
     EXPECT_EQ(erreurs(), "");
 }
 
-TEST_F(Fichiers, MissingFilesGiveMinusOneAndTheirMessages) {
+TEST_F(Fichiers, FichiersAbsentsDonnentMoinsUnEtLeursMessages) {
     EXPECT_EQ(chargerArticles(), -1);
     EXPECT_EQ(chargerClients(), -1);
     EXPECT_EQ(chargerPromotions(), -1);
@@ -115,7 +116,7 @@ TEST_F(Fichiers, MissingFilesGiveMinusOneAndTheirMessages) {
                          "Problème ouverture fichier");
 }
 
-TEST_F(Fichiers, AHundredAndFirstRecordIsReportedExceptForPromotions) {
+TEST_F(Fichiers, CentEtUniemeEnregistrementSignaleSaufPourLesPromotions) {
     repertoire_.ecrire("articles.txt", lignes(101, " 1 1 1\n"));
     repertoire_.ecrire("client.txt", lignes(101, " 1 0\n"));
     repertoire_.ecrire("promotion.txt", lignes(101, " 5\n"));
@@ -129,7 +130,7 @@ TEST_F(Fichiers, AHundredAndFirstRecordIsReportedExceptForPromotions) {
     EXPECT_EQ(fichier("promotion.txt"), lignes(100, "\t5\n"));
 }
 
-TEST_F(Fichiers, ClientBalancesRoundToTheCentAndOddStatusesSurvive) {
+TEST_F(Fichiers, SoldesArrondisAuCentimeEtEtatsInhabituelsConserves) {
     repertoire_.ecrire("client.txt", "42 12.345 0\n7\n-0.004\n2\n");
     ASSERT_EQ(chargerClients(), 2);
     EXPECT_EQ(c_.cagnottes[0], 12.345F);
@@ -138,7 +139,7 @@ TEST_F(Fichiers, ClientBalancesRoundToTheCentAndOddStatusesSurvive) {
     EXPECT_EQ(erreurs(), "");
 }
 
-TEST_F(Fichiers, SavingNothingLeavesAnEmptyFile) {
+TEST_F(Fichiers, SauverRienLaisseUnFichierVide) {
     repertoire_.ecrire("promotion.txt", "1\t10\n");
     EXPECT_TRUE(sauvegardeReduc(p_.refsArticle, p_.pourcentages, 0));
     EXPECT_EQ(fichier("promotion.txt"), "");
@@ -147,7 +148,7 @@ TEST_F(Fichiers, SavingNothingLeavesAnEmptyFile) {
 
 // A target that cannot be opened for writing is left as it is, with the saver's own
 // message, and no temporary file stays behind.
-TEST_F(Fichiers, FailedSavesLeaveTheTargetAndNoTemporaryFile) {
+TEST_F(Fichiers, SauvegardesEchoueesLaissentLaCibleEtAucunFichierTemporaire) {
     const auto donnee = repertoire_.chemin() / "donnee";
     for (const char* nom : {"articles.txt", "client.txt", "promotion.txt"}) {
         std::filesystem::create_directory(donnee / nom);
@@ -166,7 +167,7 @@ TEST_F(Fichiers, FailedSavesLeaveTheTargetAndNoTemporaryFile) {
     EXPECT_EQ(entrees, 3);
 }
 
-TEST_F(Fichiers, SavesKeepTheModeOfTheFileTheyReplace) {
+TEST_F(Fichiers, SauvegardesGardentLesDroitsDuFichierRemplace) {
     repertoire_.ecrire("client.txt", "1 0.00 0\n");
     const auto chemin = repertoire_.chemin() / "donnee" / "client.txt";
     std::filesystem::permissions(chemin, std::filesystem::perms(0640));
@@ -175,7 +176,7 @@ TEST_F(Fichiers, SavesKeepTheModeOfTheFileTheyReplace) {
     EXPECT_EQ(erreurs(), "");
 }
 
-TEST(Recherches, FirstMatchOrMinusOneWithoutReadingAnEmptyColumn) {
+TEST(Recherches, PremiereCorrespondanceOuMoinsUnSansLireUneColonneVide) {
     const int colonne[] = {4, 7, 4};
     EXPECT_EQ(trouver_index_article(4, colonne, 3), 0);
     EXPECT_EQ(trouver_index_article(7, colonne, 3), 1);
@@ -271,7 +272,7 @@ class Suite : public testing::TestWithParam<CasSuite> {};
 
 // Where a loader stops, the unread part starts at the first non-blank character of the
 // first record it did not load.
-TEST_P(Suite, BeginsAtTheFirstRecordNotLoaded) {
+TEST_P(Suite, CommenceAuPremierEnregistrementNonCharge) {
     const CasSuite& cas = GetParam();
     FluxEnMemoire memoire(cas.texte);
     TableClients c;
@@ -300,9 +301,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {12, 3},
                  "Attention : donnee/client.txt : enregistrement 3 illisible, la suite du fichier "
                  "est ignorée.\n"}),
-    [](const testing::TestParamInfo<CasSuite>& cas) { return cas.param.nom; });
+    nomDuCas<CasSuite>);
 
-TEST(Suite, APromotionTableFullStopsSilentlyBeforeTheNextRecord) {
+TEST(Suite, UneTableDesPromotionsPleineSArreteSansBruitAvantLaSuite) {
     FluxEnMemoire memoire("1 10\n2 20\n\n 3 30\n");
     TablePromotions p;
     testing::internal::CaptureStderr();
@@ -314,7 +315,7 @@ TEST(Suite, APromotionTableFullStopsSilentlyBeforeTheNextRecord) {
 
 // A read error is not the end of the file: the record it cut short is dropped (not read as
 // "1" and "2" from "12"), and the unread part starts with it.
-TEST(Suite, AReadErrorDropsTheRecordItCutAndKeepsItUnread) {
+TEST(Suite, UneErreurDeLectureAbandonneLEnregistrementCoupeEtLeGardeNonLu) {
     const std::string texte = "\t 101\t  1.50\t 1.50\t 0.90\n\t 102\t  6.00\t 6.00\t 12.40\n";
     for (const std::size_t panne : {std::size_t{45}, std::size_t{27}, std::size_t{26}}) {
         SCOPED_TRACE(panne);

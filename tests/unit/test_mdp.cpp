@@ -23,7 +23,7 @@ void PrintTo(const CasDecalage& cas, std::ostream* os) {
 
 class Decalage : public testing::TestWithParam<CasDecalage> {};
 
-TEST_P(Decalage, ShiftsLettersForwardInTheirOwnCase) {
+TEST_P(Decalage, DecaleLesLettresDansLeurCasse) {
     const CasDecalage& cas = GetParam();
     std::string texte = cas.clair;
     chiffrementCesar(texte.data(), cas.decalage);
@@ -59,7 +59,7 @@ class MotDePasse : public testing::Test {
     DansRepertoireTemporaire repertoire_;
 };
 
-TEST_F(MotDePasse, TypedPasswordIsShiftedAndComparedExactly) {
+TEST_F(MotDePasse, MotDePasseTapeDecaleEtCompareExactement) {
     repertoire_.ecrire("mdp.txt", "sdwurq 3");
     std::string saisie = "patron";
     EXPECT_EQ(decodageMDP(saisie.data()), 0);
@@ -73,7 +73,7 @@ TEST_F(MotDePasse, TypedPasswordIsShiftedAndComparedExactly) {
     EXPECT_EQ(erreurs(), "");
 }
 
-TEST_F(MotDePasse, UnreadableFilesGiveMinusOneAndLeaveTheTypedText) {
+TEST_F(MotDePasse, FichiersIllisiblesDonnentMoinsUnEtLaissentLeTexteTape) {
     std::string saisie = "patron";
     EXPECT_EQ(decodageMDP(saisie.data()), -1);
     EXPECT_EQ(saisie, "patron");
@@ -84,13 +84,13 @@ TEST_F(MotDePasse, UnreadableFilesGiveMinusOneAndLeaveTheTypedText) {
     EXPECT_EQ(erreurs(), "");
 }
 
-TEST_F(MotDePasse, AStoredWordLongerThanTwentyNeverMatches) {
+TEST_F(MotDePasse, UnMotStockeDePlusDeVingtNeCorrespondJamais) {
     const std::string long_(300, 'a');
     repertoire_.ecrire("mdp.txt", long_ + " 0");
     EXPECT_EQ(comparer(std::string(20, 'a')), -2);
 }
 
-TEST_F(MotDePasse, ChangeWritesOneShiftedRecordForItsOwnerOnly) {
+TEST_F(MotDePasse, ChangementEcritUnEnregistrementDecalePourSonSeulProprietaire) {
     repertoire_.ecrire("mdp.txt", "ancien 0\n");
     std::string nouveau = "Secret";
     EXPECT_EQ(verifModifMDP(nouveau.data(), "Secret", 27), 0);
@@ -104,7 +104,7 @@ TEST_F(MotDePasse, ChangeWritesOneShiftedRecordForItsOwnerOnly) {
     EXPECT_EQ(erreurs(), "");
 }
 
-TEST_F(MotDePasse, MismatchOrUnwritableFileKeepsTheOldPassword) {
+TEST_F(MotDePasse, DiscordanceOuFichierNonEcrivibleGardeLAncienMotDePasse) {
     repertoire_.ecrire("mdp.txt", "sdwurq 3");
     std::string nouveau = "autre";
     EXPECT_EQ(verifModifMDP(nouveau.data(), "autres", 3), -1);

@@ -3,7 +3,7 @@
 
 #include "core_logic/client.h"
 #include "core_logic/tables.h"
-#include "interface/interface_client.h"
+#include "support/cas.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ float exempleCagnotte(float depart) {
     return cagnotte;
 }
 
-TEST(Cagnotte, CreditAndReversalRoundOnceInDoublePrecision) {
+TEST(Cagnotte, CreditEtRepriseArrondisUneFoisEnDoublePrecision) {
     EXPECT_EQ(exempleCagnotte(5.0F), 5.0F);
     // 0.25 minus the double nearest to 0.1 × 2.5, exactly: a residue that two separately
     // rounded operations would have brought to 0.
@@ -33,7 +33,7 @@ TEST(Cagnotte, CreditAndReversalRoundOnceInDoublePrecision) {
     EXPECT_FLOAT_EQ(residu, -1.3877788e-17F);
 }
 
-TEST(Cagnotte, RefusesAResultOutsideTheFloatRangeAndLeavesTheTargetAlone) {
+TEST(Cagnotte, RefuseUnResultatHorsDesFloatsEtLaisseLaCible) {
     const float infini = std::numeric_limits<float>::infinity();
     const float pasUnNombre = std::numeric_limits<float>::quiet_NaN();
     struct Cas {
@@ -86,7 +86,7 @@ struct Donnees {
     }
 };
 
-TEST(SupprimerArticle, RemovesTheFirstLineOfTheReferenceAndTakesItsCreditBack) {
+TEST(SupprimerArticle, RetireLaPremiereLigneDeLaReferenceEtReprendSonCredit) {
     Donnees d;
     d.lignes({{30, 2}, {20, 1}, {30, 4}});
     d.supprimer(30, 1);
@@ -98,7 +98,7 @@ TEST(SupprimerArticle, RemovesTheFirstLineOfTheReferenceAndTakesItsCreditBack) {
     EXPECT_EQ(d.clients.cagnottes[0], 5.5F);
 }
 
-TEST(SupprimerArticle, AFailedLookupChangesNoBalanceAndNoOtherLine) {
+TEST(SupprimerArticle, RechercheManqueeNeChangeNiSoldeNiAutreLigne) {
     Donnees d;
     d.lignes({{30, 2}, {20, 1}});
     d.supprimer(30, 99); // unknown client: the line goes, no balance moves
@@ -135,29 +135,78 @@ TEST(AjouterAlerte, ATextOfExactly199BytesIsKept) {
     EXPECT_FALSE(bilan.alertesPerdues);
 }
 
-TEST(BilanPanier, WarnsAfterEveryLineAgainstTheRunningTotals) {
+TEST(BilanPanier, AvertitApresChaqueLigneSelonLesTotauxCourants) {
     // 3 units of 3 kg, then 1 unit of 1 kg, against 10 kg: running weights 9, 10 and 11.
     Donnees d;
     d.lignes({{30, 3}, {10, 1}, {10, 1}});
-    const BilanPanier bilan = bilan_panier(d.panier.refs, d.panier.nbLignes, d.articles.refs,
-                                           d.articles.poids, d.articles.volumes, d.articles.prix,
-                                           d.panier.quantites, 100.0F, 10.0F, -1.0F, false);
+    const BilanPanier bilan =
+        bilan_panier(d.panier.refs, d.panier.nbLignes, d.articles.refs, d.articles.poids,
+                     d.articles.volumes, d.articles.prix, d.panier.quantites, 100.0F, 10.0F, -1.0F);
     EXPECT_EQ(bilan.poidsTotal, 11.0F);
     EXPECT_EQ(bilan.volumeTotal, 5.0F);
     EXPECT_EQ(bilan.prixTotal, 8.75F);
     EXPECT_STREQ(bilan.texteAlertes, "Dépassement de la charge autorisée de 1.00 kg.\n");
 }
 
-TEST(BilanPanier, SkipsALineWhoseReferenceIsNotInTheCatalogue) {
+TEST(BilanPanier, SauteUneLigneDontLaReferenceNEstPasAuCatalogue) {
     Donnees d;
     d.lignes({{77, 5}, {20, 2}});
-    const BilanPanier bilan = bilan_panier(d.panier.refs, d.panier.nbLignes, d.articles.refs,
-                                           d.articles.poids, d.articles.volumes, d.articles.prix,
-                                           d.panier.quantites, 1.0F, 0.0F, 15.0F, false);
+    const BilanPanier bilan =
+        bilan_panier(d.panier.refs, d.panier.nbLignes, d.articles.refs, d.articles.poids,
+                     d.articles.volumes, d.articles.prix, d.panier.quantites, 1.0F, 0.0F, 15.0F);
     EXPECT_EQ(bilan.prixTotal, 20.0F);
     EXPECT_STREQ(bilan.texteAlertes, "Dépassement de la charge autorisée de 4.00 kg.\n"
                                      "Dépassement du volume autorisé de 1.00 litres.\n"
                                      "Dépassement du budget autorisé de 5.00 euros.\n");
 }
+
+} // namespace
+
+namespace {
+
+// A cart of 10 kg, 20 l and 30 € against the given limits, budget, status and balance.
+struct CasVerdict {
+    const char* nom;
+    float volumeMax;
+    float chargeMax;
+    float budget;
+    int etat;
+    float cagnotte;
+    VerdictPaiement attendu;
+};
+
+void PrintTo(const CasVerdict& cas, std::ostream* os) {
+    *os << cas.nom;
+}
+
+class Verdict : public testing::TestWithParam<CasVerdict> {};
+
+TEST_P(Verdict, PremiereLigneQuiTientDansLOrdreDePriorite) {
+    const CasVerdict& cas = GetParam();
+    EXPECT_EQ(verdict_paiement(10.0F, 20.0F, 30.0F, cas.volumeMax, cas.chargeMax, cas.budget,
+                               cas.etat, cas.cagnotte),
+              cas.attendu);
+}
+
+using enum VerdictPaiement;
+
+INSTANTIATE_TEST_SUITE_P(
+    Lignes, Verdict,
+    testing::Values(
+        CasVerdict{"VolumeEtChargeDepasses", 19.0F, 9.0F, 5.0F, 1, 0.0F, VolumeDepasse},
+        CasVerdict{"VolumeDepasse", 19.99F, 100.0F, -1.0F, 0, 0.0F, VolumeDepasse},
+        CasVerdict{"ChargeDepassee", 20.0F, 9.99F, -1.0F, 1, 100.0F, ChargeDepassee},
+        CasVerdict{"LimitesAtteintes", 20.0F, 10.0F, -1.0F, 0, 0.0F, DansLeBudget},
+        CasVerdict{"SuspenduHorsBudget", 100.0F, 100.0F, 29.99F, 1, 100.0F, SuspenduHorsBudget},
+        CasVerdict{"SuspenduBudgetAtteint", 100.0F, 100.0F, 30.0F, 1, 0.0F, Suspendu},
+        CasVerdict{"SuspenduSansBudget", 100.0F, 100.0F, -1.0F, 1, 0.0F, Suspendu},
+        CasVerdict{"CagnotteSousLExcedent", 100.0F, 100.0F, 25.0F, 0, 4.99F, CagnotteInsuffisante},
+        CasVerdict{"CagnotteEgaleALExcedent", 100.0F, 100.0F, 25.0F, 0, 5.0F, CagnotteSuffisante},
+        CasVerdict{"EtatDeuxCommeActif", 100.0F, 100.0F, 25.0F, 2, 4.0F, CagnotteInsuffisante},
+        CasVerdict{"EtatDeuxSuffisant", 100.0F, 100.0F, 25.0F, 2, 6.0F, CagnotteSuffisante},
+        CasVerdict{"BudgetAtteint", 100.0F, 100.0F, 30.0F, 0, 0.0F, DansLeBudget},
+        CasVerdict{"SansBudget", 100.0F, 100.0F, -1.0F, 0, 0.0F, DansLeBudget},
+        CasVerdict{"BudgetNul", 100.0F, 100.0F, 0.0F, 2, 0.0F, DansLeBudget}),
+    nomDuCas<CasVerdict>);
 
 } // namespace

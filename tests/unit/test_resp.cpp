@@ -2,11 +2,12 @@
 // article addition.
 
 #include "core_logic/responsable.h"
+#include "support/cas.h"
+#include "support/entree.h"
 #include "support/repertoire.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <ostream>
 #include <string>
 
@@ -25,7 +26,7 @@ void PrintTo(const CasPrix& cas, std::ostream* flux) {
 
 class RetrouvePrix : public testing::TestWithParam<CasPrix> {};
 
-TEST_P(RetrouvePrix, PrintsThePercentageAndReturnsThePriceBefore) {
+TEST_P(RetrouvePrix, AfficheLePourcentageEtRendLePrixDAvant) {
     testing::internal::CaptureStdout();
     const float prix = retrouvePrix(GetParam().pourcentage, GetParam().reduit);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -43,17 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasPrix{"CentPourCentANul", 100, 0.0F, 0.0F},
         CasPrix{"CentPourCentPrixModifie", 100, 4.0F, 4.0F},
         CasPrix{"HorsDesFlottants", 99, 3e38F, 3e38F}),
-    [](const testing::TestParamInfo<CasPrix>& instance) { return instance.param.nom; });
-
-// Standard input read from texte for the rest of the test.
-void entreeStandard(const RepertoireTemporaire& dossier, const std::string& texte) {
-    const auto chemin = dossier.chemin() / "entree.txt";
-    std::FILE* fichier = std::fopen(chemin.c_str(), "w");
-    ASSERT_NE(fichier, nullptr);
-    std::fputs(texte.c_str(), fichier);
-    std::fclose(fichier);
-    ASSERT_NE(std::freopen(chemin.c_str(), "r", stdin), nullptr);
-}
+    nomDuCas<CasPrix>);
 
 struct Catalogue {
     int refs[3] = {101, 102, 0};
@@ -63,9 +54,9 @@ struct Catalogue {
     int nbArticles = 2;
 };
 
-TEST(AjouterArticle, AppendsWhileThereIsRoom) {
+TEST(AjouterArticle, AjouteTantQuIlYADeLaPlace) {
     const RepertoireTemporaire dossier;
-    entreeStandard(dossier, "103\n0.5\n1.25\n4\n");
+    remplacerEntree(dossier, "103\n0.5\n1.25\n4\n");
     Catalogue c;
     testing::internal::CaptureStdout();
     EXPECT_EQ(ajouterArticle(c.refs, c.poids, c.volumes, c.prix, &c.nbArticles, 3), 0);
@@ -77,9 +68,9 @@ TEST(AjouterArticle, AppendsWhileThereIsRoom) {
     EXPECT_EQ(c.prix[2], 4.0F);
 }
 
-TEST(AjouterArticle, RefusesAFullTableAfterTheQuestions) {
+TEST(AjouterArticle, RefuseUneTablePleineApresLesQuestions) {
     const RepertoireTemporaire dossier;
-    entreeStandard(dossier, "103\n0.5\n1.25\n4\n");
+    remplacerEntree(dossier, "103\n0.5\n1.25\n4\n");
     Catalogue c;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
 
 // Text scanning with the rules of one scanf directive (C locale), console input that
 // turns the end of standard input into an exception, and the program's two output
-// channels. Every dialogue and every loader reads through here.
+// channels. Every dialogue and every loader reads through here. Standard input is read
+// through a buffer of this module's own, never through stdin: standard output is flushed
+// before every read of it that could wait, so each prompt is visible whatever standard
+// output is.
 
 // Outcome of one conversion: a value, text that is not one (what was scanned is
 // consumed, the character that ended it stays), or the end of the stream before any
@@ -32,7 +36,8 @@ struct FinEntree : std::exception {
 [[nodiscard]] Lecture lireMot(std::FILE* flux, std::string* mot);
 
 // The same reads on standard input: true for a value, false for text that is not one.
-// Throw FinEntree at end of input.
+// Throw FinEntree at end of input. The reals also take a comma for the decimal point
+// ("12,50" is 12.5; "12,5,3" reads 12.5 and leaves ",3"); the data files keep the point.
 [[nodiscard]] bool saisirEntier(int* valeur);
 [[nodiscard]] bool saisirReel(float* valeur);
 [[nodiscard]] bool saisirReelDouble(double* valeur);
@@ -45,6 +50,17 @@ struct FinEntree : std::exception {
 // Discards standard input up to and including the next newline; throws FinEntree if
 // input ends first.
 void viderLigne();
+
+// Forgets what standard input's buffer holds and its end of input, for a standard input
+// that was replaced by another file (file descriptor 0 reopened).
+void reprendreEntreeStandard();
+
+// Bytes of standard input consumed by the reads so far, since the start or the last
+// reprendreEntreeStandard.
+[[nodiscard]] std::uint64_t positionEntreeStandard();
+
+// True once a read of standard input has met its end.
+[[nodiscard]] bool entreeStandardFinie();
 
 // printf to standard output. With NO_COLOR set and not empty, colour escapes are left out.
 void afficher(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 void verifInt(int* valeur) {
     while (!saisirEntier(valeur) || *valeur < 0) {
@@ -146,4 +148,75 @@ void supprimer_article(int* refsPanier, int* quantites, int* nbLignes, int ref, 
     // reversal could only leave the float range with negative prices in the articles file,
     // and the balance then stays as it is rather than become infinite.
     (void)ajuster_cagnotte(cagnottes[client], -TAUX_CAGNOTTE, prixLigne, &cagnottes[client]);
+}
+
+void ajouter_alerte(BilanPanier* bilan, const char* alerte) {
+    const std::size_t longueur = std::strlen(bilan->texteAlertes);
+    const std::size_t ajout = std::strlen(alerte);
+    if (bilan->alertesPerdues || longueur + ajout > TAILLE_ALERTES - 1) {
+        bilan->alertesPerdues = true;
+        return;
+    }
+    std::memcpy(bilan->texteAlertes + longueur, alerte, ajout + 1);
+}
+
+BilanPanier bilan_panier(const int* refsPanier, int nbLignes, const int* refs, const float* poids,
+                         const float* volumes, const float* prix, const int* quantites,
+                         float volumeMax, float chargeMax, float budget) {
+    BilanPanier bilan{};
+    char alerte[TAILLE_ALERTE]{};
+    for (int ligne = 0; ligne < nbLignes; ++ligne) {
+        // The catalogue is searched over its whole capacity: every cart reference is among
+        // the loaded entries, so the first match is one of them.
+        const int article = trouver_index_article(refsPanier[ligne], refs, TAILLE_MAX);
+        if (article == -1) {
+            continue; // cannot happen in a session: the addition accepts catalogue references
+        }
+        const float quantite = static_cast<float>(quantites[ligne]);
+        bilan.poidsTotal += poids[article] * quantite;
+        bilan.volumeTotal += volumes[article] * quantite;
+        bilan.prixTotal += prix[article] * quantite;
+
+        // The limits are tested after every line, against the running totals.
+        if (bilan.poidsTotal > chargeMax) {
+            (void)std::snprintf(alerte, sizeof alerte,
+                                "Dépassement de la charge autorisée de %.2f kg.\n",
+                                static_cast<double>(bilan.poidsTotal - chargeMax));
+            ajouter_alerte(&bilan, alerte);
+        }
+        if (bilan.volumeTotal > volumeMax) {
+            (void)std::snprintf(alerte, sizeof alerte,
+                                "Dépassement du volume autorisé de %.2f litres.\n",
+                                static_cast<double>(bilan.volumeTotal - volumeMax));
+            ajouter_alerte(&bilan, alerte);
+        }
+        if (budget > 0.0F && bilan.prixTotal > budget) {
+            (void)std::snprintf(alerte, sizeof alerte,
+                                "Dépassement du budget autorisé de %.2f euros.\n",
+                                static_cast<double>(bilan.prixTotal - budget));
+            ajouter_alerte(&bilan, alerte);
+        }
+    }
+    return bilan;
+}
+
+VerdictPaiement verdict_paiement(float poidsTotal, float volumeTotal, float prixTotal,
+                                 float volumeMax, float chargeMax, float budget, int etat,
+                                 float cagnotte) {
+    // A cart that does not fit in the vehicle, by volume first, then by load.
+    if (volumeTotal > volumeMax) {
+        return VerdictPaiement::VolumeDepasse;
+    }
+    if (poidsTotal > chargeMax) {
+        return VerdictPaiement::ChargeDepassee;
+    }
+    const bool horsBudget = budget > 0.0F && prixTotal > budget;
+    if (etat == 1) {
+        return horsBudget ? VerdictPaiement::SuspenduHorsBudget : VerdictPaiement::Suspendu;
+    }
+    if (!horsBudget) {
+        return VerdictPaiement::DansLeBudget;
+    }
+    return cagnotte < prixTotal - budget ? VerdictPaiement::CagnotteInsuffisante
+                                         : VerdictPaiement::CagnotteSuffisante;
 }

@@ -2,12 +2,14 @@
 
 #include "core_logic/tables.h"
 
+#include <cstddef>
 #include <cstdio>
 
 class Sauvegarde;
 
 // Client core logic: the validated console readers, the searches over int columns, the
-// client file, and the cart with its kitty arithmetic.
+// client file, the cart with its kitty arithmetic, its running totals and limit warnings,
+// and the checkout verdict.
 
 // Reads a non-negative int from standard input into *valeur, asking again after every
 // refusal; discards the rest of the accepted line.
@@ -86,3 +88,49 @@ struct SessionClient {
 void supprimer_article(int* refsPanier, int* quantites, int* nbLignes, int ref, int numClient,
                        const int* numeros, int nbClients, const int* refs, const float* prix,
                        float* cagnottes);
+
+// Size of the limit-warning text (at most 199 bytes and its terminating zero) and of the
+// buffer one warning is formatted into.
+inline constexpr std::size_t TAILLE_ALERTES = 200;
+inline constexpr std::size_t TAILLE_ALERTE = 100;
+
+// Running totals of a cart and the limit warnings raised along its lines, as the summary
+// and the checkout build them.
+struct BilanPanier {
+    float poidsTotal = 0.0F;  // kg
+    float volumeTotal = 0.0F; // litres
+    float prixTotal = 0.0F;   // euros
+    char texteAlertes[TAILLE_ALERTES]{};
+    bool alertesPerdues = false; // a warning did not fit: it and every later one are dropped
+};
+
+// Appends alerte to bilan->texteAlertes when the text stays within 199 bytes and no earlier
+// warning was dropped; otherwise drops it and marks every later one as dropped too.
+void ajouter_alerte(BilanPanier* bilan, const char* alerte);
+
+// Adds up the cart lines in order (unit values times quantity, in float) and, after every
+// line, tests load, volume and budget (when above 0) against the running totals, appending
+// a warning for each breach. A reference missing from the catalogue is skipped. Prints
+// nothing.
+[[nodiscard]] BilanPanier bilan_panier(const int* refsPanier, int nbLignes, const int* refs,
+                                       const float* poids, const float* volumes, const float* prix,
+                                       const int* quantites, float volumeMax, float chargeMax,
+                                       float budget);
+
+// The checkout verdicts, in their order of precedence; the first that holds applies.
+enum class VerdictPaiement {
+    VolumeDepasse,        // the cart does not fit in the boot
+    ChargeDepassee,       // the cart is above the maximum load
+    SuspenduHorsBudget,   // suspended kitty, order over budget: not paid
+    Suspendu,             // suspended kitty within budget: paid, kitty unused
+    CagnotteInsuffisante, // over budget by more than the balance: not paid
+    CagnotteSuffisante,   // over budget, the balance covers the excess: paid if deducted
+    DansLeBudget,         // within budget or no budget: paid, any deduction is free
+};
+
+// The verdict of a cart of the given totals against the vehicle's limits, the budget (off
+// when not above 0), the kitty status (1 suspended, any other value usable) and balance.
+// Comparisons are strict: a total equal to its limit or to the budget is no breach.
+[[nodiscard]] VerdictPaiement verdict_paiement(float poidsTotal, float volumeTotal, float prixTotal,
+                                               float volumeMax, float chargeMax, float budget,
+                                               int etat, float cagnotte);

@@ -5,11 +5,10 @@
 #include "core_logic/responsable.h"
 #include "core_logic/tables.h"
 #include "interface/interface_resp.h"
+#include "interface/lectures.h"
 
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -22,15 +21,11 @@ constexpr const char* REFUS_HORS_PANIER =
     "\033[31mERREUR : Article non trouvé dans le panier. Veuillez entrer une référence "
     "valide :\033[0m ";
 
-// Reads a yes/no answer with "%d" until it is 0 or 1. A refused line is discarded before
-// the message; the rest of an accepted line stays in the input.
+// The client's yes/no questions: a refused line is discarded before the message.
 int lireOuiNon() {
-    int reponse = 0;
-    while (!saisirEntier(&reponse) || (reponse != 0 && reponse != 1)) {
-        viderLigne();
-        signaler("\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non :\033[0m ");
-    }
-    return reponse;
+    return lireOuiNon(
+        {"\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non :\033[0m ", Canal::Erreurs},
+        Vidage::AvantMessage);
 }
 
 // The budget is handed on as a float, so it must be a positive value a float can hold.
@@ -41,14 +36,8 @@ bool budgetValide(double budget) {
 // Reads a reference with verifInt until it stands among the first nbLignes cart lines;
 // returns the first such line.
 int lireLigneDuPanier(const int* refsPanier, int nbLignes, int* ref) {
-    verifInt(ref);
-    int ligne = trouver_index_article(*ref, refsPanier, nbLignes);
-    while (ligne == -1) {
-        signaler(REFUS_HORS_PANIER);
-        verifInt(ref);
-        ligne = trouver_index_article(*ref, refsPanier, nbLignes);
-    }
-    return ligne;
+    return lireDansColonne(refsPanier, nbLignes, Recherche::Present,
+                           {REFUS_HORS_PANIER, Canal::Erreurs}, ref);
 }
 
 void refuserMontantTropEleve() {
@@ -103,6 +92,10 @@ int global_client() {
 
     configurer_session_client(clients.numeros, clients.nbClients, &session.budget,
                               &session.volumeMax, &session.chargeMax, &session.numClient);
+    // What the balance goes back to when the checkout ends unpaid.
+    const float cagnotteChargee =
+        clients
+            .cagnottes[trouver_index_client(session.numClient, clients.numeros, clients.nbClients)];
 
     // The summary of choices 1 and 4, on the session's tables and settings as they stand.
     const auto recapitulatif = [&] {
@@ -153,7 +146,7 @@ int global_client() {
                                 articles.volumes, articles.prix, panier.quantites,
                                 clients.cagnottes, session.numClient, clients.numeros,
                                 clients.nbClients, budget, clients.etats, session.volumeMax,
-                                session.chargeMax);
+                                session.chargeMax, cagnotteChargee);
             {
                 const bool sauve = sauvegarderAvecReprise([&] {
                     return sauvegarde_clients(clients.numeros, clients.cagnottes, clients.etats,
@@ -168,26 +161,13 @@ int global_client() {
     }
 }
 
-bool sauvegarderAvecReprise(const std::function<bool()>& sauvegarder) {
-    while (!sauvegarder()) {
-        signaler("\033[31mERREUR : La sauvegarde a échoué ; les fichiers de donnee/ n'ont pas été "
-                 "modifiés.\033[0m\n");
-        afficher("Réessayer la sauvegarde ? (1 pour Oui, 0 pour Non) : ");
-        if (lireOuiNon() == 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
 void configurer_session_client(const int* numeros, int nbClients, double* budget, float* volumeMax,
                                float* chargeMax, int* numClient) {
     afficher("Veuillez saisir votre numéro de client : ");
-    verifInt(numClient);
-    while (trouver_index_client(*numClient, numeros, nbClients) == -1) {
-        signaler("\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m ");
-        verifInt(numClient);
-    }
+    (void)lireDansColonne(
+        numeros, nbClients, Recherche::Present,
+        {"\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m ", Canal::Erreurs},
+        numClient);
 
     afficher("Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ");
     if (lireOuiNon() == 1) {
@@ -248,14 +228,11 @@ void ajouter_article_au_panier(int numClient, const int* refs, const float* poid
 
     int ref = 0;
     afficher("%s", INVITE_REFERENCE);
-    verifInt(&ref);
-    int article = trouver_index_article(ref, refs, nbArticles);
-    while (article == -1) {
-        signaler("\033[31mERREUR : Article non trouvé. Veuillez entrer une référence "
-                 "valide :\033[0m ");
-        verifInt(&ref);
-        article = trouver_index_article(ref, refs, nbArticles);
-    }
+    const int article = lireDansColonne(refs, nbArticles, Recherche::Present,
+                                        {"\033[31mERREUR : Article non trouvé. Veuillez entrer une "
+                                         "référence valide :\033[0m ",
+                                         Canal::Erreurs},
+                                        &ref);
     int quantite = 0;
     afficher("%s", INVITE_QUANTITE);
     verifInt(&quantite);
@@ -349,74 +326,28 @@ void reinitialiser_panier(int* refsPanier, int* quantites, int* nbLignes, float*
     afficher("\033[32mLe panier a été réinitialisé avec succès.\033[0m\n");
 }
 
-void ajouter_alerte(BilanPanier* bilan, const char* alerte) {
-    const std::size_t longueur = std::strlen(bilan->texteAlertes);
-    const std::size_t ajout = std::strlen(alerte);
-    if (bilan->alertesPerdues || longueur + ajout > TAILLE_ALERTES - 1) {
-        bilan->alertesPerdues = true;
-        return;
-    }
-    std::memcpy(bilan->texteAlertes + longueur, alerte, ajout + 1);
-}
-
-BilanPanier bilan_panier(const int* refsPanier, int nbLignes, const int* refs, const float* poids,
-                         const float* volumes, const float* prix, const int* quantites,
-                         float volumeMax, float chargeMax, float budget, bool afficherLignes) {
-    BilanPanier bilan{};
-    char alerte[TAILLE_ALERTE]{};
-    for (int ligne = 0; ligne < nbLignes; ++ligne) {
-        // The catalogue is searched over its whole capacity: every cart reference is among
-        // the loaded entries, so the first match is one of them.
-        const int article = trouver_index_article(refsPanier[ligne], refs, TAILLE_MAX);
-        if (article == -1) {
-            continue; // cannot happen in a session: the addition accepts catalogue references
-        }
-        const float quantite = static_cast<float>(quantites[ligne]);
-        const float poidsLigne = poids[article] * quantite;
-        const float volumeLigne = volumes[article] * quantite;
-        const float prixLigne = prix[article] * quantite;
-        if (afficherLignes) {
-            afficher("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", refsPanier[ligne],
-                     quantites[ligne], static_cast<double>(poids[article]),
-                     static_cast<double>(volumes[article]), static_cast<double>(prix[article]),
-                     static_cast<double>(poidsLigne), static_cast<double>(volumeLigne),
-                     static_cast<double>(prixLigne));
-        }
-        bilan.poidsTotal += poidsLigne;
-        bilan.volumeTotal += volumeLigne;
-        bilan.prixTotal += prixLigne;
-
-        // The limits are tested after every line, against the running totals.
-        if (bilan.poidsTotal > chargeMax) {
-            (void)std::snprintf(alerte, sizeof alerte,
-                                "Dépassement de la charge autorisée de %.2f kg.\n",
-                                static_cast<double>(bilan.poidsTotal - chargeMax));
-            ajouter_alerte(&bilan, alerte);
-        }
-        if (bilan.volumeTotal > volumeMax) {
-            (void)std::snprintf(alerte, sizeof alerte,
-                                "Dépassement du volume autorisé de %.2f litres.\n",
-                                static_cast<double>(bilan.volumeTotal - volumeMax));
-            ajouter_alerte(&bilan, alerte);
-        }
-        if (budget > 0.0F && bilan.prixTotal > budget) {
-            (void)std::snprintf(alerte, sizeof alerte,
-                                "Dépassement du budget autorisé de %.2f euros.\n",
-                                static_cast<double>(bilan.prixTotal - budget));
-            ajouter_alerte(&bilan, alerte);
-        }
-    }
-    return bilan;
-}
-
 void affiche_recap_panier(const int* refsPanier, int nbLignes, const int* refs, const float* poids,
                           const float* volumes, const float* prix, const int* quantites,
                           const float* cagnottes, int numClient, const int* numeros, int nbClients,
                           float volumeMax, float chargeMax, float budget) {
     afficher("Récap :\n");
     afficher("Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n");
+    for (int ligne = 0; ligne < nbLignes; ++ligne) {
+        // As in bilan_panier: the first match over the whole capacity is the article's entry.
+        const int article = trouver_index_article(refsPanier[ligne], refs, TAILLE_MAX);
+        if (article == -1) {
+            continue;
+        }
+        const float quantite = static_cast<float>(quantites[ligne]);
+        afficher("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", refsPanier[ligne],
+                 quantites[ligne], static_cast<double>(poids[article]),
+                 static_cast<double>(volumes[article]), static_cast<double>(prix[article]),
+                 static_cast<double>(poids[article] * quantite),
+                 static_cast<double>(volumes[article] * quantite),
+                 static_cast<double>(prix[article] * quantite));
+    }
     const BilanPanier bilan = bilan_panier(refsPanier, nbLignes, refs, poids, volumes, prix,
-                                           quantites, volumeMax, chargeMax, budget, true);
+                                           quantites, volumeMax, chargeMax, budget);
     const int client = trouver_index_client(numClient, numeros, nbClients);
     afficher("Prix total à payer: %.2f euros\n", static_cast<double>(bilan.prixTotal));
     if (client != -1) {
@@ -433,9 +364,10 @@ void affiche_recap_panier(const int* refsPanier, int nbLignes, const int* refs, 
 void quitter_application(const int* refsPanier, int nbLignes, const int* refs, const float* poids,
                          const float* volumes, const float* prix, const int* quantites,
                          float* cagnottes, int numClient, const int* numeros, int nbClients,
-                         float budget, const int* etats, float volumeMax, float chargeMax) {
+                         float budget, const int* etats, float volumeMax, float chargeMax,
+                         float cagnotteChargee) {
     const BilanPanier bilan = bilan_panier(refsPanier, nbLignes, refs, poids, volumes, prix,
-                                           quantites, volumeMax, chargeMax, budget, false);
+                                           quantites, volumeMax, chargeMax, budget);
     const int client = trouver_index_client(numClient, numeros, nbClients);
 
     afficher("Prix total à payer: %.2f euros\n", static_cast<double>(bilan.prixTotal));
@@ -445,69 +377,94 @@ void quitter_application(const int* refsPanier, int nbLignes, const int* refs, c
     afficher("Volume utilise : %.2f litres\n", static_cast<double>(bilan.volumeTotal));
     afficher("Charge Actuelle: %.2f kg\n", static_cast<double>(bilan.poidsTotal));
 
-    // A cart that does not fit in the vehicle, by volume first, then by load.
-    if (bilan.volumeTotal > volumeMax || bilan.poidsTotal > chargeMax) {
-        afficher("Attention : %s", bilan.texteAlertes);
-        afficher("Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre "
-                 "cagnotte car votre coffre est plein.\n");
+    // An unpaid cart earns nothing: the credits its lines brought to the kitty are taken
+    // back, no deduction having been made on these paths.
+    const auto nonPaye = [&] {
         afficher("Payement non effectué.\n");
-        return;
-    }
-    if (client == -1) {
+        if (client != -1) {
+            cagnottes[client] = cagnotteChargee;
+            afficher("Les crédits de cagnotte de ce panier sont annulés ; la cagnotte revient à "
+                     "%.2f euros.\n",
+                     static_cast<double>(cagnotteChargee));
+        }
+    };
+
+    const VerdictPaiement verdict = verdict_paiement(
+        bilan.poidsTotal, bilan.volumeTotal, bilan.prixTotal, volumeMax, chargeMax, budget,
+        client == -1 ? 0 : etats[client], client == -1 ? 0.0F : cagnottes[client]);
+    const bool coffrePlein =
+        verdict == VerdictPaiement::VolumeDepasse || verdict == VerdictPaiement::ChargeDepassee;
+    if (client == -1 && !coffrePlein) {
         afficher("Payement non effectué.\n"); // cannot happen: the set-up found the client
         return;
     }
 
-    const bool horsBudget = budget > 0.0F && bilan.prixTotal > budget;
-    const float excedent = bilan.prixTotal - budget;
-    // A suspended kitty cannot be used.
-    if (etats[client] == 1) {
-        if (horsBudget) {
-            afficher("Attention : %s", bilan.texteAlertes);
-            afficher("Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre "
-                     "cagnotte car votre carte est suspendu.\n");
-            afficher("Payement non effectué.\n");
-        } else {
-            afficher("Vous ne pourrez pas utiliser votre cagnotte car votre carte est "
-                     "suspendu.\n");
-            afficher("Payement effectué.\n");
-        }
-        return;
+    // The verdict's own line, after the warnings; rows 4 and 7 have none.
+    const char* raison = nullptr;
+    switch (verdict) {
+    case VerdictPaiement::VolumeDepasse:
+    case VerdictPaiement::ChargeDepassee:
+        raison = "Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre "
+                 "cagnotte car votre coffre est plein.\n";
+        break;
+    case VerdictPaiement::SuspenduHorsBudget:
+        raison = "Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre "
+                 "cagnotte car votre carte est suspendu.\n";
+        break;
+    case VerdictPaiement::Suspendu:
+        afficher("Vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n");
+        break;
+    case VerdictPaiement::CagnotteInsuffisante:
+        raison = "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte "
+                 "pour la déduire et payer\n";
+        break;
+    case VerdictPaiement::CagnotteSuffisante:
+        raison = "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte "
+                 "pour déduire le prix.\n";
+        break;
+    case VerdictPaiement::DansLeBudget:
+        break;
     }
-
-    // A usable kitty; any status other than 0 and 1 is treated as active, without the
-    // balance line.
-    if (etats[client] == 0) {
+    // A usable kitty shows its balance first; any status other than 0 and 1 is treated as
+    // active, without the balance line.
+    const bool cagnotteUtilisable = !coffrePlein &&
+                                    verdict != VerdictPaiement::SuspenduHorsBudget &&
+                                    verdict != VerdictPaiement::Suspendu;
+    if (cagnotteUtilisable && etats[client] == 0) {
         afficher("Cagnotte totale : %.2f euros\n", static_cast<double>(cagnottes[client]));
     }
-    if (horsBudget && cagnottes[client] < excedent) {
+    if (raison != nullptr) {
         afficher("Attention : %s", bilan.texteAlertes);
-        afficher("Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte "
-                 "pour la déduire et payer\n");
-        afficher("Payement non effectué.\n");
-        return;
-    }
-    if (horsBudget) {
-        afficher("Attention : %s", bilan.texteAlertes);
-        afficher("Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte "
-                 "pour déduire le prix.\n");
-        afficher("%s", QUESTION_DEDUCTION);
-        if (lireOuiNon() == 0) {
-            afficher("Payement non effectué.\n");
-            return;
-        }
-        deduireAuMoins(excedent, client, numClient, numeros, cagnottes, nbClients);
-        afficher("Payement effectué.\n");
-        return;
+        afficher("%s", raison);
     }
 
-    // Within the budget the payment does not depend on the kitty: any deduction is free.
-    afficher("%s", QUESTION_DEDUCTION);
-    if (lireOuiNon() == 1) {
-        float montant = 0.0F;
-        afficher("%s", INVITE_MONTANT);
-        verifFloat(&montant);
-        deduire_cagnotte(numClient, montant, numeros, cagnottes, nbClients);
+    switch (verdict) {
+    case VerdictPaiement::VolumeDepasse:
+    case VerdictPaiement::ChargeDepassee:
+    case VerdictPaiement::SuspenduHorsBudget:
+    case VerdictPaiement::CagnotteInsuffisante:
+        nonPaye();
+        return;
+    case VerdictPaiement::Suspendu:
+        break;
+    case VerdictPaiement::CagnotteSuffisante:
+        afficher("%s", QUESTION_DEDUCTION);
+        if (lireOuiNon() == 0) {
+            nonPaye();
+            return;
+        }
+        deduireAuMoins(bilan.prixTotal - budget, client, numClient, numeros, cagnottes, nbClients);
+        break;
+    case VerdictPaiement::DansLeBudget:
+        // Within the budget the payment does not depend on the kitty: any deduction is free.
+        afficher("%s", QUESTION_DEDUCTION);
+        if (lireOuiNon() == 1) {
+            float montant = 0.0F;
+            afficher("%s", INVITE_MONTANT);
+            verifFloat(&montant);
+            deduire_cagnotte(numClient, montant, numeros, cagnottes, nbClients);
+        }
+        break;
     }
     afficher("Payement effectué.\n");
 }

@@ -1,35 +1,12 @@
 #pragma once
 
-#include <cstddef>
-#include <functional>
-
 // Client interface: the console dialogues of the client session.
-
-// Size of the limit-warning text (at most 199 bytes and its terminating zero) and of the
-// buffer one warning is formatted into.
-inline constexpr std::size_t TAILLE_ALERTES = 200;
-inline constexpr std::size_t TAILLE_ALERTE = 100;
-
-// Running totals of a cart and the limit warnings raised along its lines, as the summary
-// and the checkout build them.
-struct BilanPanier {
-    float poidsTotal = 0.0F;  // kg
-    float volumeTotal = 0.0F; // litres
-    float prixTotal = 0.0F;   // euros
-    char texteAlertes[TAILLE_ALERTES]{};
-    bool alertesPerdues = false; // a warning did not fit: it and every later one are dropped
-};
 
 // Runs the whole client session: loads articles and clients, set-up, menu loop, and on
 // choice 9 checkout, save of the client file and goodbye. Returns 0 then, or 1 when the
 // save failed and was given up; returns -1, having written a message to standard error,
 // asked nothing and written no file, when no client is registered.
 [[nodiscard]] int global_client();
-
-// Runs sauvegarder until it succeeds, asking after each failure (with the failure message on
-// standard error) whether to try again. Returns true once saved, false when the user gives
-// up.
-[[nodiscard]] bool sauvegarderAvecReprise(const std::function<bool()>& sauvegarder);
 
 // Set-up dialogue: reads a registered client number into *numClient, the budget into *budget
 // only if the client wants one, then *volumeMax and *chargeMax.
@@ -79,26 +56,17 @@ void affiche_recap_panier(const int* refsPanier, int nbLignes, const int* refs, 
                           float volumeMax, float chargeMax, float budget);
 
 // Checkout: prints the totals and the payment verdict, and may deduct from numClient's
-// kitty (cagnottes updated) after asking.
+// kitty (cagnottes updated) after asking. When the payment is not made, the kitty credits
+// of the cart are cancelled: numClient's balance goes back to cagnotteChargee, the balance
+// loaded at the start of the session, and a line says so.
 void quitter_application(const int* refsPanier, int nbLignes, const int* refs, const float* poids,
                          const float* volumes, const float* prix, const int* quantites,
                          float* cagnottes, int numClient, const int* numeros, int nbClients,
-                         float budget, const int* etats, float volumeMax, float chargeMax);
+                         float budget, const int* etats, float volumeMax, float chargeMax,
+                         float cagnotteChargee);
 
 // Subtracts montant from numClient's balance and reports the new one; refuses, with a
 // message on standard error and the balance unchanged, an unknown client or a balance
 // below montant.
 void deduire_cagnotte(int numClient, float montant, const int* numeros, float* cagnottes,
                       int nbClients);
-
-// Appends alerte to bilan->texteAlertes when the text stays within 199 bytes and no earlier
-// warning was dropped; otherwise drops it and marks every later one as dropped too.
-void ajouter_alerte(BilanPanier* bilan, const char* alerte);
-
-// Adds up the cart lines in order (unit values times quantity, in float) and, after every
-// line, tests load, volume and budget (when above 0) against the running totals, appending
-// a warning for each breach. With afficherLignes it also prints each line's row.
-[[nodiscard]] BilanPanier bilan_panier(const int* refsPanier, int nbLignes, const int* refs,
-                                       const float* poids, const float* volumes, const float* prix,
-                                       const int* quantites, float volumeMax, float chargeMax,
-                                       float budget, bool afficherLignes);

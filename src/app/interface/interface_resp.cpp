@@ -1,24 +1,17 @@
 #include "interface/interface_resp.h"
 
 #include "console/console.h"
+#include "console/terminal.h"
 #include "core_logic/client.h"
 #include "core_logic/responsable.h"
 #include "core_logic/stockage.h"
 #include "core_logic/tables.h"
-#include "interface/interface_client.h"
+#include "interface/lectures.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstddef>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <iterator>
 #include <string>
-#include <termios.h>
-#include <unistd.h>
 
 void affichArticles(const int* refs, const float* poids, const float* volumes, const float* prix,
                     int nbArticles) {
@@ -38,176 +31,11 @@ constexpr std::size_t LONGUEUR_MDP_MAX = 20;
 
 constexpr const char* INVITE_MDP = "Entrer le mot de passe responsable : ";
 
-// The signals that end the program while the password is typed without echo.
-constexpr int SIGNAUX_FIN[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
-constexpr std::size_t NB_SIGNAUX_FIN = std::size(SIGNAUX_FIN);
-
-// Handler for SIGNAUX_FIN during the password read: turns echo back on (the only setting
-// the read changed), then lets the signal end the process with its default action. Uses
-// async-signal-safe calls only, and needs no saved state.
-void retablirEchoEtTerminer(int numero) {
-    termios reglages{};
-    if (::tcgetattr(STDIN_FILENO, &reglages) == 0) {
-        reglages.c_lflag |= tcflag_t{ECHO};
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &reglages);
-    }
-    struct sigaction defaut {};
-    defaut.sa_handler = SIG_DFL;
-    sigemptyset(&defaut.sa_mask);
-    ::sigaction(numero, &defaut, nullptr);
-    // Delivered once this handler returns and the signal is unblocked.
-    (void)::raise(numero);
-}
-
-// Echo of the terminal on standard input switched off for the guard's lifetime, with the
-// terminating signals caught meanwhile so that they restore it too. The signal keys
-// (Ctrl-C, Ctrl-\) keep working. Does nothing when echo is already off.
-class EchoCoupe {
-  public:
-    EchoCoupe() {
-        if (::tcgetattr(STDIN_FILENO, &avant_) != 0) {
-            return;
-        }
-        lu_ = true;
-        if ((avant_.c_lflag & tcflag_t{ECHO}) == 0) {
-            return;
-        }
-        struct sigaction action {};
-        action.sa_handler = retablirEchoEtTerminer;
-        sigemptyset(&action.sa_mask);
-        for (std::size_t i = 0; i < NB_SIGNAUX_FIN; ++i) {
-            ::sigaction(SIGNAUX_FIN[i], &action, &precedents_[i]);
-        }
-        termios sansEcho = avant_;
-        sansEcho.c_lflag &= ~tcflag_t{ECHO};
-        // Like the platform's password read, drops what was typed (and shown) beforehand.
-        coupe_ = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &sansEcho) == 0;
-        if (!coupe_) {
-            retablirSignaux();
-        }
-    }
-
-    ~EchoCoupe() {
-        if (coupe_) {
-            ::tcsetattr(STDIN_FILENO, TCSANOW, &avant_);
-            retablirSignaux();
-        }
-    }
-
-    EchoCoupe(const EchoCoupe&) = delete;
-    EchoCoupe& operator=(const EchoCoupe&) = delete;
-
-    // True when the terminal does not echo the newline of Enter by itself.
-    [[nodiscard]] bool faireRetourLigne() const {
-        return lu_ && (avant_.c_lflag & tcflag_t{ECHONL}) == 0;
-    }
-
-  private:
-    void retablirSignaux() {
-        for (std::size_t i = 0; i < NB_SIGNAUX_FIN; ++i) {
-            ::sigaction(SIGNAUX_FIN[i], &precedents_[i], nullptr);
-        }
-    }
-
-    termios avant_{};
-    struct sigaction precedents_[NB_SIGNAUX_FIN] {};
-    bool lu_ = false;
-    bool coupe_ = false;
-};
-
-// The controlling terminal opened for writing, closed with the object; -1 if there is none.
-class Terminal {
-  public:
-    Terminal() : fd_(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC)) {}
-    ~Terminal() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Terminal(const Terminal&) = delete;
-    Terminal& operator=(const Terminal&) = delete;
-
-    // Writes texte to the terminal, or to standard error when there is no terminal.
-    void ecrire(const char* texte) const {
-        if (fd_ < 0) {
-            signaler("%s", texte);
-            return;
-        }
-        std::size_t reste = std::strlen(texte);
-        while (reste > 0) {
-            const ssize_t ecrit = ::write(fd_, texte, reste);
-            if (ecrit < 0 && errno == EINTR) {
-                continue;
-            }
-            if (ecrit <= 0) {
-                return;
-            }
-            texte += ecrit;
-            reste -= static_cast<std::size_t>(ecrit);
-        }
-    }
-
-  private:
-    int fd_;
-};
-
-// Prompts for the password and returns the next input line without its newline. On a
-// terminal the prompt goes to the terminal and the line is typed without echo; otherwise
-// (a script) the prompt goes to standard error and the line comes from standard input.
-std::string lireMotDePasse() {
-    if (::isatty(STDIN_FILENO) == 0) {
-        signaler("%s", INVITE_MDP);
-        return saisirLigne();
-    }
-    (void)std::fflush(stdout); // what was shown so far, before the prompt on the terminal
-    const Terminal terminal;
-    const EchoCoupe echoCoupe;
-    terminal.ecrire(INVITE_MDP);
-    std::string ligne = saisirLigne();
-    if (echoCoupe.faireRetourLigne()) {
-        terminal.ecrire("\n");
-    }
-    return ligne;
-}
-
-// Reads a yes/no answer with "%d" until it is 0 or 1; the rest of the line after a refused
-// answer is discarded, after an accepted one it stays in the input.
+// The manager's yes/no questions: the rest of a refused line is discarded after the message.
 int lireOuiNon() {
-    int reponse = 0;
-    while (!saisirEntier(&reponse) || (reponse != 0 && reponse != 1)) {
-        signaler("\033[31mERREUR : Veuillez entrer un choix valide ! : \033[0m");
-        viderLigne();
-    }
-    return reponse;
-}
-
-// Reads client numbers with verifInt until one is among numeros[0 .. nbClients-1] and
-// returns its index; each miss is answered with refuser(number).
-template <typename Refus> int lireClientExistant(const int* numeros, int nbClients, Refus refuser) {
-    int numero = 0;
-    verifInt(&numero);
-    int index = trouver_index_client(numero, numeros, nbClients);
-    while (index == -1) {
-        refuser(numero);
-        verifInt(&numero);
-        index = trouver_index_client(numero, numeros, nbClients);
-    }
-    return index;
-}
-
-// Reads article references with verifInt until one is among colonne[0 .. n-1], answering
-// each miss with message on standard output; returns the reference and writes its first
-// index through *index.
-int lireReferencePresente(const int* colonne, int n, const char* message, int* index) {
-    int ref = 0;
-    verifInt(&ref);
-    *index = trouver_index_article(ref, colonne, n);
-    while (*index == -1) {
-        afficher("%s", message);
-        verifInt(&ref);
-        *index = trouver_index_article(ref, colonne, n);
-    }
-    return ref;
+    return lireOuiNon(
+        {"\033[31mERREUR : Veuillez entrer un choix valide ! : \033[0m", Canal::Erreurs},
+        Vidage::ApresMessage);
 }
 
 // The three files of the manager's quit as one save: each is prepared in turn (each failure
@@ -241,7 +69,7 @@ void afficherLigneClient(int numero, float cagnotte, int etat) {
 
 int affichageConnexion() {
     viderLigne();
-    std::string saisie = lireMotDePasse();
+    std::string saisie = lireSecret(INVITE_MDP, FormeSecret::Ligne);
     // A longer line, or one holding a NUL byte (whose tail the comparison would not see),
     // can never be the stored password.
     int resultat = -2;
@@ -417,12 +245,11 @@ void affichClients(const int* numeros, const float* cagnottes, const int* etats,
 
 void affichAjoutClient(const int* numeros, int nbClients, int* numero) {
     afficher("Veuillez entrer le numéro du nouveau client : ");
-    verifInt(numero);
-    while (trouver_index_client(*numero, numeros, nbClients) != -1) {
-        signaler(
-            "\033[31mERREUR : Client déjà existant. Veuillez entrer un numéro valide :\033[0m ");
-        verifInt(numero);
-    }
+    (void)lireDansColonne(
+        numeros, nbClients, Recherche::Absent,
+        {"\033[31mERREUR : Client déjà existant. Veuillez entrer un numéro valide :\033[0m ",
+         Canal::Erreurs},
+        numero);
 }
 
 void suppressionClient(int* numeros, float* cagnottes, int* etats, int* nbClients) {
@@ -432,11 +259,12 @@ void suppressionClient(int* numeros, float* cagnottes, int* etats, int* nbClient
         return;
     }
     afficher("Entrez le numéro du client : ");
-    const int i = lireClientExistant(numeros, *nbClients, [](int numero) {
-        signaler("\033[31mERREUR : Client %d non trouvé. Veuillez entrer un numéro "
-                 "valide :\033[0m ",
-                 numero);
-    });
+    int numero = 0;
+    const int i = lireDansColonne(numeros, *nbClients, Recherche::Present,
+                                  {"\033[31mERREUR : Client %d non trouvé. Veuillez entrer un "
+                                   "numéro valide :\033[0m ",
+                                   Canal::Erreurs},
+                                  &numero);
     afficher("Êtes-vous sur de vouloir supprimer ce client ? ( Oui = 1 / Non = 0 ) : ");
     if (lireOuiNon() == 0) {
         afficher("\t Le client %d n'a pas été supprimé.\n", numeros[i]);
@@ -458,9 +286,12 @@ void affichModifClient(const int* numeros, int* etats, int nbClients) {
         return;
     }
     afficher("Entrez le numéro du client : ");
-    const int i = lireClientExistant(numeros, nbClients, [](int) {
-        signaler("\033[31mERREUR : Client non trouvé. Veuillez entrer un numéro valide :\033[0m ");
-    });
+    int numero = 0;
+    const int i = lireDansColonne(
+        numeros, nbClients, Recherche::Present,
+        {"\033[31mERREUR : Client non trouvé. Veuillez entrer un numéro valide :\033[0m ",
+         Canal::Erreurs},
+        &numero);
     if (etats[i] == 0) {
         afficher("La cagnotte du client n'est pas suspendu, voulez-vous le suspendre ? ( Oui = "
                  "1 / Non = 0 ) : ");
@@ -500,12 +331,11 @@ void affichUnArticle(const int* refs, const float* poids, const float* volumes, 
 void affichAjoutArticle(int* ref, float* poids, float* volume, float* prix, const int* refs,
                         int nbArticles) {
     afficher("Entrez la ref du nouveau produit : ");
-    verifInt(ref);
-    while (trouver_index_article(*ref, refs, nbArticles) != -1) {
-        signaler("\033[31mERREUR : Article déjà présent. Veuillez entrer une référence "
-                 "valide :\033[0m ");
-        verifInt(ref);
-    }
+    (void)lireDansColonne(refs, nbArticles, Recherche::Absent,
+                          {"\033[31mERREUR : Article déjà présent. Veuillez entrer une "
+                           "référence valide :\033[0m ",
+                           Canal::Erreurs},
+                          ref);
     afficher("Entrez le poids du nouveau produit : ");
     verifFloat(poids);
     afficher("Entrez le volume du nouveau produit : ");
@@ -542,9 +372,10 @@ void creerReduc(int* refsArticle, int* pourcentages, int* nbPromotions, int capa
         return;
     }
     afficher("A quel article voulez-vous ajouter une promotion : ");
-    int article = -1;
-    const int ref = lireReferencePresente(
-        refs, nbArticles, "\033[31mERREUR : Entrez une référence existante ! : \033[0m", &article);
+    int ref = 0;
+    const int article = lireDansColonne(
+        refs, nbArticles, Recherche::Present,
+        {"\033[31mERREUR : Entrez une référence existante ! : \033[0m", Canal::Sortie}, &ref);
 
     afficher("Entrez le pourcentage pourcentage : ");
     float pourcentage = 0.0F;
@@ -565,9 +396,11 @@ void creerReduc(int* refsArticle, int* pourcentages, int* nbPromotions, int capa
 
 int affichSuprReduc(const int* refsArticle, int nbPromotions, int* index) {
     afficher("Entrez la référence de l'article auquel il faut supprimer la réduction : ");
-    const int ref = lireReferencePresente(
-        refsArticle, nbPromotions,
-        "\033[31mERREUR : Entrez une référence qui a une réduction ! : \033[0m", index);
+    int ref = 0;
+    *index = lireDansColonne(
+        refsArticle, nbPromotions, Recherche::Present,
+        {"\033[31mERREUR : Entrez une référence qui a une réduction ! : \033[0m", Canal::Sortie},
+        &ref);
     afficher("\n\t\033[32mSuppression réussi !\033[0m\n");
     return ref;
 }
@@ -576,28 +409,27 @@ void affichModifMDP() {
     afficher("\t /!/ Vous entrez dans le menu de modification du mot de passe /!/\n");
     afficher("\t Êtes-vous sur de vouloir changer le mot de passe ?\n Si oui, entrez 0 et "
              "sinon entrez 1\n");
-    int reponse = 0;
-    while (!saisirEntier(&reponse) || (reponse != 0 && reponse != 1)) {
-        signaler("\033[31mERREUR : /!/ Entrez une valeur valide : /!/ \033[0m");
-        viderLigne();
-    }
+    const int reponse =
+        lireOuiNon({"\033[31mERREUR : /!/ Entrez une valeur valide : /!/ \033[0m", Canal::Erreurs},
+                   Vidage::ApresMessage);
     if (reponse == 1) {
         afficher("\t Vous quittez le menu de modification du mot de passe.\n");
         return;
     }
 
     // Words are read whole, whatever their length, so no buffer can overrun; "%s" cannot
-    // fail short of the end of input, which ends the program.
-    afficher("Veuillez entrer le nouveau mot de passe.\n\n\tMAXIXMUM 20 CARACTERES ET SEULEMENT "
-             "DES LETTRES\n\t");
-    std::string nouveau = saisirMot();
+    // fail short of the end of input, which ends the program. On a terminal they are typed
+    // without echo.
+    std::string nouveau = lireSecret("Veuillez entrer le nouveau mot de passe.\n\n\tMAXIXMUM 20 "
+                                     "CARACTERES ET SEULEMENT DES LETTRES\n\t",
+                                     FormeSecret::Mot);
     if (nouveau.size() > LONGUEUR_MDP_MAX) {
         effacerSecret(nouveau.data(), nouveau.size());
         afficher("\t /!/ Mot de passe trop long /!/ \n");
         return;
     }
-    afficher("Veuillez entrer à nouveau le mot de passe.\n\t");
-    std::string confirmation = saisirMot();
+    std::string confirmation =
+        lireSecret("Veuillez entrer à nouveau le mot de passe.\n\t", FormeSecret::Mot);
 
     afficher("\t Veuillez entrer le nouveau décalage\n");
     int decalage = 0;

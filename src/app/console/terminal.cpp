@@ -1,0 +1,210 @@
+#include "console/terminal.h"
+
+#include "console/console.h"
+#include "console/entree_standard.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <iterator>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// The signals that end the program while a secret is typed without echo.
+constexpr int SIGNAUX_FIN[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
+constexpr std::size_t NB_SIGNAUX_FIN = std::size(SIGNAUX_FIN);
+
+// Turns the echo of the terminal on standard input on or off, the only setting the
+// no-echo read changes; async-signal-safe.
+void reglerEcho(bool actif, int quand) {
+    termios reglages{};
+    if (::tcgetattr(STDIN_FILENO, &reglages) != 0) {
+        return;
+    }
+    if (actif) {
+        reglages.c_lflag |= tcflag_t{ECHO};
+    } else {
+        reglages.c_lflag &= ~tcflag_t{ECHO};
+    }
+    (void)::tcsetattr(STDIN_FILENO, quand, &reglages);
+}
+
+// Handler for SIGNAUX_FIN during the read: echo back on, then the signal ends the process
+// with its default action. Uses async-signal-safe calls only and needs no saved state.
+void retablirEchoEtTerminer(int numero) {
+    reglerEcho(true, TCSANOW);
+    struct sigaction defaut {};
+    defaut.sa_handler = SIG_DFL;
+    sigemptyset(&defaut.sa_mask);
+    ::sigaction(numero, &defaut, nullptr);
+    // Delivered once this handler returns and the signal is unblocked.
+    (void)::raise(numero);
+}
+
+// Handler for SIGTSTP (Ctrl-Z) during the read: echo back on, then the process stops by the
+// signal's default action, here; on resume (SIGCONT) the handler is put back and echo goes
+// off again. Installed without SA_RESTART, so that the interrupted read ends and the reader
+// prints its prompt again.
+void suspendre(int numero) {
+    const int erreur = errno;
+    reglerEcho(true, TCSANOW);
+    struct sigaction defaut {};
+    defaut.sa_handler = SIG_DFL;
+    sigemptyset(&defaut.sa_mask);
+    struct sigaction moi {};
+    ::sigaction(numero, &defaut, &moi);
+    sigset_t seul{};
+    sigemptyset(&seul);
+    sigaddset(&seul, numero);
+    (void)::raise(numero); // pending: the signal is blocked while its handler runs
+    ::sigprocmask(SIG_UNBLOCK, &seul, nullptr); // the process stops here
+    ::sigaction(numero, &moi, nullptr);
+    reglerEcho(false, TCSAFLUSH);
+    errno = erreur;
+}
+
+// Echo of the terminal on standard input switched off for the guard's lifetime, with the
+// terminating signals and SIGTSTP caught meanwhile so that they restore it too. The signal
+// keys (Ctrl-C, Ctrl-\, Ctrl-Z) keep working. Does nothing when echo is already off.
+class EchoCoupe {
+  public:
+    EchoCoupe() {
+        if (::tcgetattr(STDIN_FILENO, &avant_) != 0) {
+            return;
+        }
+        lu_ = true;
+        if ((avant_.c_lflag & tcflag_t{ECHO}) == 0) {
+            return;
+        }
+        struct sigaction action {};
+        action.sa_handler = retablirEchoEtTerminer;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < NB_SIGNAUX_FIN; ++i) {
+            ::sigaction(SIGNAUX_FIN[i], &action, &precedents_[i]);
+        }
+        struct sigaction arret {};
+        arret.sa_handler = suspendre;
+        sigemptyset(&arret.sa_mask);
+        ::sigaction(SIGTSTP, &arret, &precedentArret_);
+        termios sansEcho = avant_;
+        sansEcho.c_lflag &= ~tcflag_t{ECHO};
+        // Like the platform's password read, drops what was typed (and shown) beforehand.
+        coupe_ = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &sansEcho) == 0;
+        if (!coupe_) {
+            retablirSignaux();
+        }
+    }
+
+    ~EchoCoupe() {
+        if (coupe_) {
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &avant_);
+            retablirSignaux();
+        }
+    }
+
+    EchoCoupe(const EchoCoupe&) = delete;
+    EchoCoupe& operator=(const EchoCoupe&) = delete;
+
+    // True when the terminal does not echo the newline of Enter by itself.
+    [[nodiscard]] bool faireRetourLigne() const {
+        return lu_ && (avant_.c_lflag & tcflag_t{ECHONL}) == 0;
+    }
+
+  private:
+    void retablirSignaux() {
+        for (std::size_t i = 0; i < NB_SIGNAUX_FIN; ++i) {
+            ::sigaction(SIGNAUX_FIN[i], &precedents_[i], nullptr);
+        }
+        ::sigaction(SIGTSTP, &precedentArret_, nullptr);
+    }
+
+    termios avant_{};
+    struct sigaction precedents_[NB_SIGNAUX_FIN] {};
+    struct sigaction precedentArret_ {};
+    bool lu_ = false;
+    bool coupe_ = false;
+};
+
+// The controlling terminal opened for writing, closed with the object; -1 if there is none.
+class Terminal {
+  public:
+    Terminal() : fd_(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC)) {}
+    ~Terminal() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    // Writes texte to the terminal, or to standard error when there is no terminal.
+    void ecrire(const char* texte) const {
+        if (fd_ < 0) {
+            signaler("%s", texte);
+            return;
+        }
+        std::size_t reste = std::strlen(texte);
+        while (reste > 0) {
+            const ssize_t ecrit = ::write(fd_, texte, reste);
+            if (ecrit < 0 && errno == EINTR) {
+                continue;
+            }
+            if (ecrit <= 0) {
+                return;
+            }
+            texte += ecrit;
+            reste -= static_cast<std::size_t>(ecrit);
+        }
+    }
+
+  private:
+    int fd_;
+};
+
+std::string lireSelonForme(FormeSecret forme) {
+    return forme == FormeSecret::Ligne ? saisirLigne() : saisirMot();
+}
+
+} // namespace
+
+std::string lireSecret(const char* invite, FormeSecret forme) {
+    if (::isatty(STDIN_FILENO) == 0) {
+        if (forme == FormeSecret::Ligne) {
+            signaler("%s", invite);
+        } else {
+            afficher("%s", invite);
+        }
+        return lireSelonForme(forme);
+    }
+    const Terminal terminal;
+    const auto inviter = [&] {
+        if (forme == FormeSecret::Ligne) {
+            (void)std::fflush(stdout); // what was shown so far, before the prompt
+            terminal.ecrire(invite);
+        } else {
+            afficher("%s", invite);
+        }
+    };
+    const EchoCoupe echoCoupe;
+    const LectureInterruptible interruptible;
+    for (;;) {
+        inviter();
+        const unsigned long lectures = lecturesEntreeStandard();
+        try {
+            std::string secret = lireSelonForme(forme);
+            // Enter was typed at this prompt when the keyboard was read (a line, always).
+            if (echoCoupe.faireRetourLigne() &&
+                (forme == FormeSecret::Ligne || lecturesEntreeStandard() != lectures)) {
+                terminal.ecrire("\n");
+            }
+            return secret;
+        } catch (const EntreeInterrompue&) {
+            // Stopped and resumed: echo is off again; the prompt comes again.
+        }
+    }
+}
