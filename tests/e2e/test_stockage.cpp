@@ -291,19 +291,46 @@ TEST(Reprise, LesFichiersTemporairesRestantsSontEffacesSansUnMot) {
     EXPECT_EQ(intrus(dossier), std::set<std::string>{".autre"});
 }
 
-TEST(Reprise, UnJournalInachevableArreteLeProgrammeAvantTouteQuestion) {
+struct CasJournal {
+    const char* nom;
+    std::string paire;  // temporary NUL target NUL
+    std::string raison; // what the start says
+};
+
+void PrintTo(const CasJournal& cas, std::ostream* flux) {
+    *flux << cas.nom;
+}
+
+class JournalInachevable : public testing::TestWithParam<CasJournal> {};
+
+// The journal stays for a later start, and nothing is asked or renamed.
+TEST_P(JournalInachevable, ArreteLeProgrammeAvantTouteQuestion) {
     RepertoireTemporaire dossier;
-    const std::string journal = std::string("panier journal 1\n") +
-                                std::string("donnee/.client.txt.a1B2c3\0manque/client.txt\0", 44);
-    remplir(&dossier, boutiqueAvec({{".client.txt.a1B2c3", "9 9.00 0\n"}, {".journal", journal}}));
+    const std::string journal = "panier journal 1\n" + GetParam().paire;
+    const auto fichiers = boutiqueAvec(
+        {{".promotion.txt.a1B2c3", "9\t9\n"}, {".bloque.a1B2c3", "x"}, {".journal", journal}});
+    remplir(&dossier, fichiers);
+    fs::create_directory(dossier.chemin() / "donnee" / "bloque");
     const Execution e = executerDans(dossier, ACHAT);
     EXPECT_EQ(e.sortie, "");
     EXPECT_EQ(e.erreurs, "\033[31mERREUR : donnee/ : une sauvegarde interrompue n'a pas pu être "
-                         "terminée (No such file or directory).\033[0m\n");
+                         "terminée (" +
+                             GetParam().raison + ").\033[0m\n");
     EXPECT_EQ(e.statut, 1);
-    EXPECT_EQ(e.fichiers.at(".journal"), journal);
-    EXPECT_EQ(e.fichiers.at("client.txt"), CLIENTS);
+    EXPECT_EQ(e.fichiers, fichiers);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Journaux, JournalInachevable,
+    testing::Values(
+        // The target is a directory now: the rename cannot be done.
+        CasJournal{"CibleDevenueRepertoire",
+                   std::string("donnee/.bloque.a1B2c3\0donnee/bloque\0", 36), "Is a directory"},
+        // A journal may only put a target's own temporary file in its place.
+        CasJournal{"FichierEtranger",
+                   std::string("donnee/.promotion.txt.a1B2c3\0donnee/mdp.txt\0", 44),
+                   "Invalid argument"}),
+    nomDuCas<CasJournal>);
 
 // The manager's quit killed at each of its system calls in turn, then a new start: it must
 // find all three old files or all three new ones, and nothing else in donnee/.

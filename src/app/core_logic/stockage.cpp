@@ -15,6 +15,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -171,7 +172,8 @@ void supprimerTemporaires() {
     }
 }
 
-// The pairs (temporary, target) of a journal's text; nothing when it is not one.
+// The pairs (temporary, target) of a journal's text; nothing when it is not one, or names a
+// file other than a target's own temporary.
 std::optional<std::vector<std::pair<std::string, std::string>>>
 lireJournal(const std::string& texte) {
     if (!texte.starts_with(ENTETE_JOURNAL)) {
@@ -187,8 +189,15 @@ lireJournal(const std::string& texte) {
         if (finCible == std::string::npos) {
             return std::nullopt;
         }
-        paires.emplace_back(texte.substr(position, finTemporaire - position),
-                            texte.substr(finTemporaire + 1, finCible - finTemporaire - 1));
+        std::string temporaire = texte.substr(position, finTemporaire - position);
+        std::string cible = texte.substr(finTemporaire + 1, finCible - finTemporaire - 1);
+        // Only a temporary file of the target itself may be renamed over it.
+        const std::string prefixe = prefixeTemporaire(cible);
+        if (temporaire.size() != prefixe.size() + LONGUEUR_SUFFIXE ||
+            !temporaire.starts_with(prefixe)) {
+            return std::nullopt;
+        }
+        paires.emplace_back(std::move(temporaire), std::move(cible));
         position = finCible + 1;
     }
     return paires;
