@@ -25,16 +25,13 @@ int choixInterface() {
         afficher("ERREUR : Veuillez entrer un choix valide (1 ou 2) : ");
         viderLigne();
     }
-    afficher(choix == 1 ? "Vous avez choisi l'interface responsable.\n"
-                        : "Vous avez choisi l'interface client.\n");
+    afficher("%s", choix == 1 ? "Vous avez choisi l'interface responsable.\n"
+                              : "Vous avez choisi l'interface client.\n");
     return choix;
 }
 
 int main() {
-    // Output to a file or a pipe goes out in large blocks; a terminal keeps line buffering.
-    if (::isatty(STDOUT_FILENO) == 0) {
-        (void)std::setvbuf(stdout, nullptr, _IOFBF, std::size_t{1} << 16);
-    }
+    preparerSortieStandard();
     try {
         if (choixInterface() == 1) {
             // The manager session opens only on a correct password; any other result
