@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
 #include <charconv>
@@ -202,6 +203,16 @@ std::string sansEchappements(const std::string& texte) {
     return net;
 }
 
+// "00", "01", ... "99" end to end.
+constexpr std::array<char, 200> DEUX_CHIFFRES = [] {
+    std::array<char, 200> chiffres{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        chiffres[2 * i] = static_cast<char>('0' + i / 10);
+        chiffres[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return chiffres;
+}();
+
 // Writes round-half-even(|valeur| x 100) cents as "%.2f" writes them, sign included, for a
 // finite |valeur| below 2^46, and returns the end of the text. valeur is m x 2^-s exactly (m
 // of 53 bits), so the cents are (100 m) >> s in 64-bit integers, the bits shifted out
@@ -225,11 +236,13 @@ char* ecrireCentimes(char* texte, double valeur) {
     if ((bits >> 63) != 0) {
         *texte++ = '-';
     }
-    texte = std::to_chars(texte, texte + 16, cents / 100U).ptr;
-    *texte++ = '.';
-    *texte++ = static_cast<char>('0' + cents % 100U / 10U);
-    *texte++ = static_cast<char>('0' + cents % 10U);
-    return texte;
+    const std::uint64_t euros = cents / 100U;
+    texte = euros <= UINT32_MAX
+                ? std::to_chars(texte, texte + 16, static_cast<std::uint32_t>(euros)).ptr
+                : std::to_chars(texte, texte + 16, euros).ptr;
+    *texte = '.';
+    std::memcpy(texte + 1, &DEUX_CHIFFRES[2 * (cents % 100U)], 2);
+    return texte + 3;
 }
 
 // Writes valeur as "%.2f" writes it into texte, which has room for LONGUEUR_REEL_MAX
@@ -267,39 +280,25 @@ void copier(char* vers, const char* depuis, std::size_t taille) {
     }
 }
 
-// Collects the text of one message and hands it on in one piece: to the stream, or, when
-// recueil is given, to the end of *recueil. The memory is not cleared: only what was written
-// is handed on.
+// Where the text of one message is collected before it is handed on in one piece: to the
+// stream, or, when recueil is given, to the end of *recueil. The memory is not cleared: only
+// what was written is handed on.
 class Tampon {
   public:
+    static constexpr std::size_t TAILLE = 4096;
+
     Tampon(std::FILE* flux, std::string* recueil) : flux_(flux), recueil_(recueil) {}
-    ~Tampon() { vider(); }
-    Tampon(const Tampon&) = delete;
-    Tampon& operator=(const Tampon&) = delete;
 
-    void ajouter(const char* texte, std::size_t taille) {
-        if (taille > libre()) {
-            vider();
-            if (taille > libre()) {
-                livrer(texte, taille);
-                return;
-            }
-        }
-        copier(texte_ + utilise_, texte, taille);
-        utilise_ += taille;
+    [[nodiscard]] char* debut() { return texte_; }
+    [[nodiscard]] const char* fin() const { return texte_ + TAILLE; }
+
+    // Hands on texte_[0, fin) and returns the start of the emptied memory.
+    char* vider(const char* fin) {
+        livrer(texte_, static_cast<std::size_t>(fin - texte_));
+        return texte_;
     }
 
-    // Room for plus characters at least: the caller writes there, then calls ecrit.
-    [[nodiscard]] char* reserver(std::size_t plus) {
-        if (plus > libre()) {
-            vider();
-        }
-        return texte_ + utilise_;
-    }
-    void ecrit(const char* fin) { utilise_ = static_cast<std::size_t>(fin - texte_); }
-
-  private:
-    [[nodiscard]] std::size_t libre() const { return sizeof texte_ - utilise_; }
+    // Hands on texte[0, taille) as it is.
     void livrer(const char* texte, std::size_t taille) {
         if (recueil_ != nullptr) {
             recueil_->append(texte, taille);
@@ -307,42 +306,59 @@ class Tampon {
             (void)fwrite_unlocked(texte, 1, taille, flux_); // a failure shows in ferror(flux_)
         }
     }
-    void vider() {
-        livrer(texte_, utilise_);
-        utilise_ = 0;
-    }
 
+  private:
     std::FILE* flux_;
     std::string* recueil_;
-    char texte_[4096]; // not initialised: only the written part is read
-    std::size_t utilise_ = 0;
+    char texte_[TAILLE]; // not initialised: only the written part is read
 };
 
-// Writes the pieces of a message and their arguments into tampon.
+// Writes the pieces of a message and their arguments into tampon and hands it all on.
 void composer(Tampon& tampon, const char* format, const Morceau* morceaux, std::size_t nbMorceaux,
               const Argument* arguments) {
+    // The write position stays in a local, so the compiler keeps it in a register.
+    char* curseur = tampon.debut();
+    const char* const fin = tampon.fin();
+    const auto libre = [&] { return static_cast<std::size_t>(fin - curseur); };
+    const auto ajouter = [&](const char* texte, std::size_t taille) {
+        if (taille > libre()) {
+            curseur = tampon.vider(curseur);
+            if (taille > libre()) {
+                tampon.livrer(texte, taille);
+                return;
+            }
+        }
+        copier(curseur, texte, taille);
+        curseur += taille;
+    };
+    const auto reserver = [&](std::size_t taille) {
+        if (taille > libre()) {
+            curseur = tampon.vider(curseur);
+        }
+    };
     for (std::size_t i = 0; i < nbMorceaux; ++i) {
         const Morceau& morceau = morceaux[i];
-        tampon.ajouter(format + morceau.debut, morceau.taille);
+        ajouter(format + morceau.debut, morceau.taille);
         switch (morceau.conversion) {
         case Conversion::Aucune:
             break;
-        case Conversion::Entier: {
-            char* debut = tampon.reserver(LONGUEUR_ENTIER_MAX);
-            tampon.ecrit(std::to_chars(debut, debut + LONGUEUR_ENTIER_MAX, arguments->entier).ptr);
+        case Conversion::Entier:
+            reserver(LONGUEUR_ENTIER_MAX);
+            curseur = std::to_chars(curseur, curseur + LONGUEUR_ENTIER_MAX, arguments->entier).ptr;
             ++arguments;
             break;
-        }
         case Conversion::Texte:
-            tampon.ajouter(arguments->texte, arguments->taille);
+            ajouter(arguments->texte, arguments->taille);
             ++arguments;
             break;
         case Conversion::Reel:
-            tampon.ecrit(ecrireReel(tampon.reserver(LONGUEUR_REEL_MAX), arguments->reel));
+            reserver(LONGUEUR_REEL_MAX);
+            curseur = ecrireReel(curseur, arguments->reel);
             ++arguments;
             break;
         }
     }
+    (void)tampon.vider(curseur);
 }
 
 bool saisie(Lecture resultat) {
@@ -446,10 +462,8 @@ void ecrireMessage(std::FILE* flux, const char* format, const Morceau* morceaux,
                    std::size_t nbMorceaux, const Argument* arguments) {
     if (sansCouleur()) {
         std::string texte;
-        {
-            Tampon tampon(flux, &texte);
-            composer(tampon, format, morceaux, nbMorceaux, arguments);
-        }
+        Tampon tampon(flux, &texte);
+        composer(tampon, format, morceaux, nbMorceaux, arguments);
         const std::string net = sansEchappements(texte);
         (void)fwrite_unlocked(net.data(), 1, net.size(), flux);
         return;
