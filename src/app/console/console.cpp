@@ -287,6 +287,8 @@ class Tampon {
   public:
     static constexpr std::size_t TAILLE = 4096;
 
+    // texte_ is left uninitialised on purpose: clearing it would cost more than the message.
+    // cppcheck-suppress uninitMemberVar
     Tampon(std::FILE* flux, std::string* recueil) : flux_(flux), recueil_(recueil) {}
 
     [[nodiscard]] char* debut() { return texte_; }

@@ -85,6 +85,32 @@ template <std::size_t nbArguments> struct Decoupe {
     ErreurFormat erreur = ErreurFormat::Aucune;
 };
 
+// A conversion read at a '%' of a format: Aucune for "%%", and its length, '%' included
+// (0 when it is none of %d, %s, %.2f and %%).
+struct ConversionLue {
+    Conversion conversion = Conversion::Aucune;
+    std::size_t longueur = 0;
+};
+
+// Reads the conversion that starts at *pourcent, a '%'.
+constexpr ConversionLue lireConversion(const char* pourcent) {
+    switch (pourcent[1]) {
+    case 'd':
+        return {Conversion::Entier, 2};
+    case 's':
+        return {Conversion::Texte, 2};
+    case '%':
+        return {Conversion::Aucune, 2};
+    case '.':
+        if (pourcent[2] == '2' && pourcent[3] == 'f') {
+            return {Conversion::Reel, 4};
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
 // Cuts format into pieces; attendues are the conversions its arguments allow, in order.
 // Returns the pieces, or with erreur set, the first fault found.
 template <std::size_t nbArguments>
@@ -108,35 +134,26 @@ decouperFormat(const char* format, const std::array<Conversion, nbArguments>& at
         if (format[i] != '%') {
             continue;
         }
-        Conversion conversion = Conversion::Aucune;
-        std::size_t longueur = 2; // of the conversion, '%' included
-        if (format[i + 1] == 'd') {
-            conversion = Conversion::Entier;
-        } else if (format[i + 1] == 's') {
-            conversion = Conversion::Texte;
-        } else if (format[i + 1] == '.' && format[i + 2] == '2' && format[i + 3] == 'f') {
-            conversion = Conversion::Reel;
-            longueur = 4;
-        } else if (format[i + 1] != '%') {
+        const ConversionLue lue = lireConversion(format + i);
+        if (lue.longueur == 0) {
             decoupe.erreur = ErreurFormat::ConversionInconnue;
             return decoupe;
         }
-        if (conversion == Conversion::Aucune) { // "%%": the first '%' ends the piece
-            if (!fermer(i + 1, conversion)) {
+        if (lue.conversion != Conversion::Aucune) {
+            if (argument == nbArguments) {
+                decoupe.erreur = ErreurFormat::ArgumentManquant;
                 return decoupe;
             }
-        } else {
-            if (argument == nbArguments || attendues[argument] != conversion) {
-                decoupe.erreur = argument == nbArguments ? ErreurFormat::ArgumentManquant
-                                                         : ErreurFormat::ArgumentDAutreType;
-                return decoupe;
-            }
-            ++argument;
-            if (!fermer(i, conversion)) {
+            if (attendues[argument++] != lue.conversion) {
+                decoupe.erreur = ErreurFormat::ArgumentDAutreType;
                 return decoupe;
             }
         }
-        i += longueur - 1;
+        // "%%" ends its piece after the first '%', which is the text it stands for.
+        if (!fermer(lue.conversion == Conversion::Aucune ? i + 1 : i, lue.conversion)) {
+            return decoupe;
+        }
+        i += lue.longueur - 1;
         debut = i + 1;
     }
     if (argument != nbArguments) {
