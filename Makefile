@@ -1,21 +1,36 @@
 # Thin front over the CMake presets (see README.md).
-.PHONY: build run test asan lint fuzz bench clean
+.PHONY: build programme run test asan lint fuzz bench clean
 
+# No "Entering directory" lines from the builds' own makes.
+MAKEFLAGS += --no-print-directory
+# Configures preset $(1) quietly: only warnings and errors are shown.
+configurer = cmake --preset $(1) --log-level=WARNING >/dev/null
+
+# The program and both test programs (needs GoogleTest), Release, in build/.
 build:
-	cmake --preset release
-	cmake --build --preset release
+	@$(call configurer,release)
+	@cmake --build --preset release
 
-# Runs the program in build/demo/, whose donnee/ starts as a copy of the sample data.
-run: build
-	mkdir -p build/demo
-	[ -d build/demo/donnee ] || cp -R exemple/donnee build/demo/donnee
-	cd build/demo && ../panier
+# The program alone, Release, in build/programme/: CMake and g++ are all it needs.
+programme:
+	@$(call configurer,programme)
+	@cmake --build --preset programme
+
+# Runs the program in build/demo/, whose donnee/ starts as a copy of the sample data. Leaving
+# with Ctrl-D (end of input, status 1) or Ctrl-C is how a demo ends, not a failure: on a
+# terminal the program runs as a job of its own (bash -i), so Ctrl-C reaches it and not make.
+run: programme
+	@mkdir -p build/demo
+	@[ -d build/demo/donnee ] || cp -R exemple/donnee build/demo/donnee
+	@cd build/demo && if [ -t 0 ] && command -v bash >/dev/null; then \
+		HISTFILE= bash --norc --noprofile -i -c '../programme/panier'; \
+	else ../programme/panier; fi; statut=$$?; [ $$statut -le 1 ] || [ $$statut -eq 130 ]
 
 test: build
-	ctest --preset release
-	cmake --preset asan
-	cmake --build --preset asan
-	ctest --preset asan
+	@ctest --preset release
+	@$(call configurer,asan)
+	@cmake --build --preset asan
+	@ctest --preset asan
 
 # clang-tidy (.clang-tidy) and cppcheck over the program, the test support code and the fuzz
 # targets, with the flags of build/compile_commands.json; any finding fails. The manual page
@@ -41,9 +56,12 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh
 
-# Timings of scripted sessions of build/panier (not part of make test).
-bench: build
-	bash bench/run.sh
+# Timings of scripted sessions of build/programme/panier, and of build/reels-standard/panier
+# for the comparison of the real formatting (not part of make test).
+bench: programme
+	@$(call configurer,reels-standard)
+	@cmake --build --preset reels-standard
+	@PANIER=build/programme/panier PANIER_REELS_STANDARD=build/reels-standard/panier bash bench/run.sh
 
 clean:
 	rm -rf build

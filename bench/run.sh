@@ -1,22 +1,29 @@
 #!/usr/bin/env bash
 # Times the real program on scripted sessions and prints a markdown table of the figures.
+#   W0  nothing on standard input: the interface question, then the end of input (status 1)
 #   W1  manager: log in, N times choice 7 (the 20-article listing), then 14
 #   W2  client: set-up, N times (add a line, summary with choice 1, remove the line), then
 #       checkout (9) without deduction
 #   W3  manager: log in and quit at once (14), loading and saving 100 articles, 100 clients
 #       and 100 promotions
-# For each: the median wall time, operations per second (an operation is one choice 7 in
-# W1, one add-summary-remove round in W2, the session in W3), the peak resident memory, the
-# output size, and the ratio of the time to a floor timed in the same run: cat writing as
-# many bytes into the same sink, /dev/null. Every session is first run once and checked
-# (exit status 0, the goodbye, the expected number of listings or summaries, the tables
+# For W1 to W3: operations per second (an operation is one choice 7 in W1, one
+# add-summary-remove round in W2, the session in W3), the peak resident memory, the output
+# size, and for each of two sinks, /dev/null and a pipe (stdout and stderr into wc -c), the
+# median wall time and its ratio to a floor timed in the same run: cat writing as many bytes
+# into the same sink. W0 is compared with /bin/true. Every session is first run once and
+# checked (exit status, the goodbye, the expected number of listings or summaries, the tables
 # saved unchanged); a session that fails the check is reported and not timed.
-# Environment: PANIER (default build/panier), BENCH_N (default "1000 10000 100000").
+# With PANIER_REELS_STANDARD naming a build whose reals all go through std::to_chars, W1 and
+# W2 at the largest N are timed with it too, into /dev/null.
+# Environment: PANIER (default build/panier), PANIER_REELS_STANDARD (default none),
+# BENCH_N (default "1000 10000 100000").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 panier="$(realpath "${PANIER:-build/panier}")"
+standard="${PANIER_REELS_STANDARD:+$(realpath "$PANIER_REELS_STANDARD")}"
 tailles="${BENCH_N:-1000 10000 100000}"
-[ -x "$panier" ] || { echo "bench: $panier is not built (make build)" >&2; exit 1; }
+[ -x "$panier" ] || { echo "bench: $panier is not built (make programme)" >&2; exit 1; }
+[ -z "$standard" ] || [ -x "$standard" ] || { echo "bench: $standard is not built" >&2; exit 1; }
 
 if ! command -v hyperfine >/dev/null 2>&1 && [ "$(id -u)" -eq 0 ] &&
     command -v apt-get >/dev/null 2>&1; then
@@ -102,7 +109,7 @@ verifier() {
 mesurer() {
     local dir="$1" commande="$2"
     if command -v hyperfine >/dev/null 2>&1; then
-        (cd "$dir" && hyperfine --style none --warmup 1 --min-runs 5 \
+        (cd "$dir" && hyperfine --style none --warmup 2 --min-runs 10 \
             --prepare 'cp origine/* donnee/' --export-csv mesure.csv "$commande") \
             >"$dir/hyperfine.log" 2>&1 || { cat "$dir/hyperfine.log" >&2; return 1; }
         awk -F, 'NR == 2 { print $4 }' "$dir/mesure.csv"
@@ -128,27 +135,31 @@ memoire() {
 
 lignes=()
 echecs=0
-declare -A temps
+declare -A temps planchers
 
 # Times one workload. Arguments: name, N (or - for W3), operations, directory, checked
 # line, its expected count, and "inchanges" when the tables must be saved unchanged.
 mesurer_charge() {
-    local nom="$1" n="$2" operations="$3" dir="$4" octets t plancher rss
+    local nom="$1" n="$2" operations="$3" dir="$4" octets t p tuyau ptuyau rss
     if ! octets="$(verifier "$dir" "$5" "$6" "${7:-}")"; then
-        lignes+=("| $nom | $n | not run: the session failed its check | | | | | |")
+        lignes+=("| $nom | $n | not run: the session failed its check | | | | | | | | |")
         echecs=1
         return
     fi
     truncate -s "$octets" "$dir/plancher"
     t="$(mesurer "$dir" "'$panier' <session.txt >/dev/null 2>&1")"
-    plancher="$(mesurer "$dir" "cat plancher >/dev/null")"
+    p="$(mesurer "$dir" "cat plancher >/dev/null")"
+    tuyau="$(mesurer "$dir" "'$panier' <session.txt 2>&1 | wc -c >/dev/null")"
+    ptuyau="$(mesurer "$dir" "cat plancher | wc -c >/dev/null")"
     rss="$(memoire "$dir")"
     temps["$nom $n"]="$t"
-    lignes+=("$(awk -v nom="$nom" -v n="$n" -v ops="$operations" -v t="$t" -v p="$plancher" \
-        -v rss="$rss" -v o="$octets" 'BEGIN {
+    planchers["$nom $n"]="$p"
+    lignes+=("$(awk -v nom="$nom" -v n="$n" -v ops="$operations" -v t="$t" -v p="$p" \
+        -v tt="$tuyau" -v pt="$ptuyau" -v rss="$rss" -v o="$octets" 'BEGIN {
             memoire = rss == "" ? "n/a" : sprintf("%.1f", rss / 1024)
-            printf "| %s | %s | %.1f | %.0f | %s | %.1f | %.1f | %.1f |", nom, n, t * 1000,
-                ops / t, memoire, o / 1048576, p * 1000, t / p }')")
+            printf "| %s | %s | %.0f | %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f |",
+                nom, n, ops / t, memoire, o / 1048576, t * 1000, p * 1000, t / p,
+                tt * 1000, pt * 1000, tt / pt }')")
 }
 
 for n in $tailles; do
@@ -169,17 +180,61 @@ preparer "$travail/w3" 100 100 100
 session_w3 >"$travail/w3/session.txt"
 mesurer_charge "W3 full tables" "-" 1 "$travail/w3" "Au revoir !" 1 inchanges
 
+# W0: hyperfine without a shell gives the program an empty standard input and no output.
+w0=""
+mkdir -p "$travail/w0"
+statut=0
+(cd "$travail/w0" && "$panier" </dev/null >sortie.txt 2>erreurs.txt) || statut=$?
+if [ "$statut" -ne 1 ] || ! grep -q -F "Fin de l'entrée" "$travail/w0/erreurs.txt"; then
+    echo "bench: W0: exit status $statut, or no end-of-input notice" >&2
+    w0="W0 (empty input): not run, the session failed its check."
+    echecs=1
+elif command -v hyperfine >/dev/null 2>&1; then
+    (cd "$travail/w0" && hyperfine --style none -N -i --warmup 50 --min-runs 300 \
+        --export-csv mesure.csv "$panier" /bin/true) >"$travail/w0/hyperfine.log" 2>&1 ||
+        { cat "$travail/w0/hyperfine.log" >&2; exit 1; }
+    w0="$(awk -F, 'NR == 2 { t = $4 } NR == 3 { p = $4 } END {
+        printf "W0 (empty input, session that ends at once): %.2f ms, /bin/true %.2f ms: %.2f x /bin/true.",
+            t * 1000, p * 1000, t / p }' "$travail/w0/mesure.csv")"
+else
+    w0="W0 (empty input): needs hyperfine, not timed."
+fi
+
+# W1 and W2 at the largest N again, with every real through std::to_chars.
+comparaison=()
+plus_grand="${tailles##* }"
+if [ -n "$standard" ]; then
+    for charge in "W1 manager listing:w1" "W2 client cart:w2"; do
+        nom="${charge%%:*}" dir="$travail/${charge##*:}-$plus_grand"
+        [ -n "${temps["$nom $plus_grand"]:-}" ] || continue
+        t="$(mesurer "$dir" "'$standard' <session.txt >/dev/null 2>&1")"
+        comparaison+=("$(awk -v nom="$nom" -v n="$plus_grand" -v t="$t" \
+            -v d="${temps["$nom $plus_grand"]}" -v p="${planchers["$nom $plus_grand"]}" 'BEGIN {
+                printf "| %s | %s | %.1f | %.1f | %.1f | %.1f |", nom, n, d * 1000, d / p,
+                    t * 1000, t / p }')")
+    done
+fi
+
 echo "Machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1);" \
-    "timing: $outil; output to /dev/null."
+    "timing: $outil."
 echo
-echo "| Workload | N | Time (ms) | Operations/s | Peak RSS (MiB) | Output (MiB) | cat floor (ms) | Time / floor |"
-echo "|---|---:|---:|---:|---:|---:|---:|---:|"
+echo "| Workload | N | Operations/s | Peak RSS (MiB) | Output (MiB) | /dev/null (ms) | cat (ms) | × cat | pipe (ms) | cat (ms) | × cat |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 printf '%s\n' "${lignes[@]}"
 echo
+echo "$w0"
 for charge in "W1 manager listing" "W2 client cart"; do
     if [ -n "${temps["$charge 10000"]:-}" ] && [ -n "${temps["$charge 100000"]:-}" ]; then
         awk -v c="$charge" -v a="${temps["$charge 10000"]}" -v b="${temps["$charge 100000"]}" \
             'BEGIN { printf "%s: time at N = 100000 is %.1f x the time at N = 10000.\n", c, b / a }'
     fi
 done
+if [ "${#comparaison[@]}" -gt 0 ]; then
+    echo
+    echo "Reals through integer cents (default build) or through std::to_chars alone ($(basename "$(dirname "$standard")")), into /dev/null:"
+    echo
+    echo "| Workload | N | cents (ms) | × cat | std::to_chars (ms) | × cat |"
+    echo "|---|---:|---:|---:|---:|---:|"
+    printf '%s\n' "${comparaison[@]}"
+fi
 exit "$echecs"

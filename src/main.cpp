@@ -82,8 +82,8 @@ int choixInterface() {
         afficher("ERREUR : Veuillez entrer un choix valide (1 ou 2) : ");
         viderLigne();
     }
-    afficher(choix == 1 ? "Vous avez choisi l'interface responsable.\n"
-                        : "Vous avez choisi l'interface client.\n");
+    afficher("%s", choix == 1 ? "Vous avez choisi l'interface responsable.\n"
+                              : "Vous avez choisi l'interface client.\n");
     return choix;
 }
 
@@ -137,10 +137,7 @@ int main(int argc, char** argv) {
     // A closed output must not end a session before its save: writes then fail instead,
     // and the failure is told at the end.
     (void)std::signal(SIGPIPE, SIG_IGN);
-    // Output to a file or a pipe goes out in large blocks; a terminal keeps line buffering.
-    if (::isatty(STDOUT_FILENO) == 0) {
-        (void)std::setvbuf(stdout, nullptr, _IOFBF, std::size_t{1} << 16);
-    }
+    preparerSortieStandard();
 
     int statut = 0;
     const VerrouDonnees verrou;

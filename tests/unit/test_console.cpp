@@ -14,8 +14,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <random>
+#include <stdio_ext.h>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -277,8 +281,18 @@ TEST(Afficher, EcritExactementCeQuEcritPrintf) {
         attendu += tampon;
     }
     std::uniform_real_distribution<double> large(-1e6, 1e6);
-    for (int i = 0; i < 20000; ++i) {
-        const double v = large(aleatoire);
+    std::vector<double> doubles = {70368744177663.99,
+                                   70368744177664.0,
+                                   -70368744177663.5,
+                                   35184372088831.125,
+                                   1e-310,
+                                   -1e-310,
+                                   0.005,
+                                   1e300};
+    while (doubles.size() < 20000) {
+        doubles.push_back(large(aleatoire));
+    }
+    for (const double v : doubles) {
         afficher("%.2f|", v);
         std::snprintf(tampon, sizeof tampon, "%.2f|", v);
         attendu += tampon;
@@ -287,6 +301,121 @@ TEST(Afficher, EcritExactementCeQuEcritPrintf) {
     attendu += "-2147483648 2147483647 0%mot;\n";
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), attendu);
+}
+
+} // namespace
+
+namespace {
+
+// The pieces of a format as (literal text, conversion) pairs, to compare whole cuts.
+template <std::size_t n>
+constexpr bool decoupeEgale(const char* format, const Decoupe<n>& decoupe,
+                            std::initializer_list<std::pair<const char*, Conversion>> attendus) {
+    if (decoupe.erreur != ErreurFormat::Aucune || decoupe.nbMorceaux != attendus.size()) {
+        return false;
+    }
+    std::size_t i = 0;
+    for (const auto& [texte, conversion] : attendus) {
+        const Morceau& morceau = decoupe.morceaux[i++];
+        if (morceau.conversion != conversion ||
+            std::string_view(format + morceau.debut, morceau.taille) != texte) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <typename... Arguments> constexpr ErreurFormat erreurDe(const char* format) {
+    return decouperFormat(
+               format, std::array<Conversion, sizeof...(Arguments)>{conversionDe<Arguments>()...})
+        .erreur;
+}
+
+// The cut is made while compiling; a wrong cut or a format let through is a compile error here.
+constexpr std::array<Conversion, 3> entierTexteReel = {Conversion::Entier, Conversion::Texte,
+                                                       Conversion::Reel};
+static_assert(decoupeEgale("a%db%%c%s%.2f", decouperFormat("a%db%%c%s%.2f", entierTexteReel),
+                           {{"a", Conversion::Entier},
+                            {"b%", Conversion::Aucune},
+                            {"c", Conversion::Texte},
+                            {"", Conversion::Reel},
+                            {"", Conversion::Aucune}}));
+static_assert(decoupeEgale("%%", decouperFormat("%%", std::array<Conversion, 0>{}),
+                           {{"%", Conversion::Aucune}, {"", Conversion::Aucune}}));
+static_assert(decoupeEgale("", decouperFormat("", std::array<Conversion, 0>{}),
+                           {{"", Conversion::Aucune}}));
+static_assert(erreurDe<int>("%d") == ErreurFormat::Aucune);
+static_assert(erreurDe<std::string>("%s") == ErreurFormat::Aucune);
+static_assert(erreurDe<const char*>("%s") == ErreurFormat::Aucune);
+static_assert(erreurDe<float>("%.2f") == ErreurFormat::Aucune);
+static_assert(erreurDe<int>("%x") == ErreurFormat::ConversionInconnue);
+static_assert(erreurDe<double>("%.3f") == ErreurFormat::ConversionInconnue);
+static_assert(erreurDe<double>("%f") == ErreurFormat::ConversionInconnue);
+static_assert(erreurDe<>("100%") == ErreurFormat::ConversionInconnue);
+static_assert(erreurDe<>("%.2") == ErreurFormat::ConversionInconnue);
+static_assert(erreurDe<int>("%d %d") == ErreurFormat::ArgumentManquant);
+static_assert(erreurDe<int, int>("%d") == ErreurFormat::ArgumentsEnTrop);
+static_assert(erreurDe<int>("%.2f") == ErreurFormat::ArgumentDAutreType);
+static_assert(erreurDe<double>("%d") == ErreurFormat::ArgumentDAutreType);
+static_assert(erreurDe<int>("%s") == ErreurFormat::ArgumentDAutreType);
+static_assert(erreurDe<std::size_t>("%d") == ErreurFormat::ArgumentDAutreType);
+static_assert(erreurDe<>("%%%%%%%%%%") == ErreurFormat::TropLongOuTropDePourcents);
+
+// What afficher wrote to standard output during appel.
+template <typename Appel> std::string sortieDe(Appel appel) {
+    testing::internal::CaptureStdout();
+    appel();
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+// Runs the same format and arguments through afficher and through snprintf, whose format the
+// compiler checks as well.
+#define COMME_PRINTF(...)                                                                          \
+    {                                                                                              \
+        std::string attendu_(static_cast<std::size_t>(std::snprintf(nullptr, 0, __VA_ARGS__)) + 1, \
+                             '\0');                                                                \
+        std::snprintf(attendu_.data(), attendu_.size(), __VA_ARGS__);                              \
+        attendu_.pop_back();                                                                       \
+        EXPECT_EQ(sortieDe([&] { afficher(__VA_ARGS__); }), attendu_) << #__VA_ARGS__;             \
+    }
+
+TEST(Afficher, CutsTheFormatsAsPrintfReadsThem) {
+    EXPECT_EQ(sortieDe([] { afficher(""); }), "");
+    COMME_PRINTF("texte seul\n");
+    COMME_PRINTF("%d", -7);
+    COMME_PRINTF("%d%d%s%s", 1, 23, "a", "");
+    COMME_PRINTF("[%d] %s ; %.2f\n", 42, "mot", 2.675);
+    COMME_PRINTF("%%");
+    COMME_PRINTF("%%%d%%%s%%", 5, "x");
+    COMME_PRINTF("100%% %.2f%%\n", 12.5);
+    COMME_PRINTF("\033[31mERREUR : Client %d non trouvé.\033[0m\n", 3);
+    COMME_PRINTF("\t %d\t  %.2f\t  %.2f\t  %.2f\n\n", 101, 1.5, 0.25, 1e-3);
+}
+
+TEST(Afficher, WritesMessagesLongerThanItsBufferWhole) {
+    const std::string long_(10000, 'x');
+    const std::string moyen(3000, 'y');
+    COMME_PRINTF("%s|%d|%s|%.2f|%s", moyen.c_str(), 1, moyen.c_str(), 1e300, long_.c_str());
+    COMME_PRINTF("debut %s fin %.2f", long_.c_str(), -1e300);
+}
+
+TEST(Afficher, WritesAStringWhole) {
+    const std::string mot = "cagnotte 100%";
+    EXPECT_EQ(sortieDe([&] { afficher("<%s>", mot); }), "<cagnotte 100%>");
+    EXPECT_EQ(sortieDe([&] { afficher("%s%s", std::string(), std::string("fin")); }), "fin");
+}
+
+TEST(Signaler, FlushesStandardOutputFirstAndWritesToStandardError) {
+    testing::internal::CaptureStderr();
+    const std::string sortie = sortieDe([] {
+        afficher("avant ");
+        EXPECT_GT(__fpending(stdout), 0U); // still in the buffer
+        signaler("alerte %d %s %.2f\n", 3, "x", 0.125);
+        EXPECT_EQ(__fpending(stdout), 0U);
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "alerte 3 x 0.12\n");
+    EXPECT_EQ(sortie, "avant ");
 }
 
 } // namespace

@@ -1,14 +1,20 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
+
+#ifndef PANIER_REELS_STANDARD
+#define PANIER_REELS_STANDARD 0 // 1: every real through std::to_chars (for measurement)
+#endif
 
 namespace {
 
@@ -44,33 +50,28 @@ std::string sansEchappements(const std::string& texte) {
     return net;
 }
 
-// Console output has no error path, as with printf: a failed write is not reported.
-// True when every conversion of format is %d, %s, %.2f or %%: the ones the messages use.
-bool conversionsCourantes(const char* format) {
-    for (const char* p = std::strchr(format, '%'); p != nullptr; p = std::strchr(p, '%')) {
-        ++p;
-        if (*p == 'd' || *p == 's' || *p == '%') {
-            ++p;
-        } else if (std::strncmp(p, ".2f", 3) == 0) {
-            p += 3;
-        } else {
-            return false;
-        }
+// "00", "01", ... "99" end to end.
+constexpr std::array<char, 200> DEUX_CHIFFRES = [] {
+    std::array<char, 200> chiffres{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        chiffres[2 * i] = static_cast<char>('0' + i / 10);
+        chiffres[2 * i + 1] = static_cast<char>('0' + i % 10);
     }
-    return true;
-}
+    return chiffres;
+}();
 
-// Writes round-half-even(valeur × 100) cents as "%.2f" would into texte, for a finite
-// |valeur| below 2^46, and returns the end of the text. valeur is m × 2^-s exactly (m of 53
-// bits), so the cents are (100 m) >> s in 64-bit integers, the bits shifted out deciding
-// the rounding as printf decides it: to nearest, ties to even.
-char* centimes(char* texte, double valeur) {
-    int exposant = 0;
-    const double fraction = std::frexp(std::fabs(valeur), &exposant);
-    const auto mantisse = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-    const int decalage = 53 - exposant; // at least 7 below 2^46
+// Writes round-half-even(|valeur| x 100) cents as "%.2f" writes them, sign included, for a
+// finite |valeur| below 2^46, and returns the end of the text. valeur is m x 2^-s exactly (m
+// of 53 bits), so the cents are (100 m) >> s in 64-bit integers, the bits shifted out
+// deciding the rounding as printf decides it: to nearest, ties to even.
+char* ecrireCentimes(char* texte, double valeur) {
+    const auto bits = std::bit_cast<std::uint64_t>(valeur);
+    constexpr std::uint64_t bitsMantisse = (std::uint64_t{1} << 52) - 1U;
+    const auto exposant = static_cast<int>((bits >> 52) & 0x7FFU); // biased by 1023 + 52
     std::uint64_t cents = 0;
-    if (decalage <= 60) {
+    const int decalage = 1075 - exposant;  // at least 7 below 2^46
+    if (exposant != 0 && decalage <= 60) { // else below 2^-8 (or subnormal): under half a cent
+        const std::uint64_t mantisse = (bits & bitsMantisse) | (bitsMantisse + 1U);
         const std::uint64_t produit = mantisse * 100U; // below 2^60
         cents = produit >> decalage;
         const std::uint64_t reste = produit & ((std::uint64_t{1} << decalage) - 1U);
@@ -78,145 +79,163 @@ char* centimes(char* texte, double valeur) {
         if (reste > moitie || (reste == moitie && (cents & 1U) != 0)) {
             ++cents;
         }
-    } // else |valeur| < 2^-8: under half a cent
-    if (std::signbit(valeur)) {
+    }
+    if ((bits >> 63) != 0) {
         *texte++ = '-';
     }
-    texte = std::to_chars(texte, texte + 24, cents / 100U).ptr;
-    *texte++ = '.';
-    *texte++ = static_cast<char>('0' + cents % 100U / 10U);
-    *texte++ = static_cast<char>('0' + cents % 10U);
-    return texte;
+    const std::uint64_t euros = cents / 100U;
+    texte = euros <= UINT32_MAX
+                ? std::to_chars(texte, texte + 16, static_cast<std::uint32_t>(euros)).ptr
+                : std::to_chars(texte, texte + 16, euros).ptr;
+    *texte = '.';
+    std::memcpy(texte + 1, &DEUX_CHIFFRES[2 * (cents % 100U)], 2);
+    return texte + 3;
 }
 
-// Collects the pieces of one message and hands them to the stream in one call.
-class Morceaux {
-  public:
-    explicit Morceaux(std::FILE* flux) : flux_(flux) {}
-    ~Morceaux() { vider(); }
-    Morceaux(const Morceaux&) = delete;
-    Morceaux& operator=(const Morceaux&) = delete;
+// Writes valeur as "%.2f" writes it into texte, which has room for LONGUEUR_REEL_MAX
+// characters, and returns the end of the text. std::to_chars gives printf's digits in the C
+// locale; the reals a shop deals in go through ecrireCentimes, several times faster
+// (README, Performance), unless the build asks for std::to_chars alone.
+constexpr bool REELS_STANDARD = PANIER_REELS_STANDARD != 0;
+constexpr std::size_t LONGUEUR_REEL_MAX = 320; // 309 digits of DBL_MAX, sign, point, 2 decimals
+char* ecrireReel(char* texte, double valeur) {
+    constexpr double limite = 70368744177664.0; // 2^46
+    if (!REELS_STANDARD && std::isfinite(valeur) && std::fabs(valeur) < limite) {
+        return ecrireCentimes(texte, valeur);
+    }
+    return std::to_chars(texte, texte + LONGUEUR_REEL_MAX, valeur, std::chars_format::fixed, 2).ptr;
+}
 
-    void ajouter(const char* texte, std::size_t taille) {
+// Room for the longest int, "-2147483648".
+constexpr std::size_t LONGUEUR_ENTIER_MAX = 11;
+
+// memcpy(vers, depuis, taille), with the short pieces most messages are made of copied by a
+// few fixed-size moves that read and write only the taille bytes, instead of a call.
+void copier(char* vers, const char* depuis, std::size_t taille) {
+    if (taille >= 8 && taille <= 16) {
+        std::memcpy(vers, depuis, 8);
+        std::memcpy(vers + taille - 8, depuis + taille - 8, 8);
+    } else if (taille >= 4 && taille < 8) {
+        std::memcpy(vers, depuis, 4);
+        std::memcpy(vers + taille - 4, depuis + taille - 4, 4);
+    } else if (taille > 0 && taille < 4) {
+        vers[0] = depuis[0];
+        vers[taille / 2] = depuis[taille / 2];
+        vers[taille - 1] = depuis[taille - 1];
+    } else if (taille > 16) {
+        std::memcpy(vers, depuis, taille);
+    }
+}
+
+// Where the text of one message is collected before it is handed on in one piece: to the
+// stream, or, when recueil is given, to the end of *recueil. The memory is not cleared: only
+// what was written is handed on.
+class Tampon {
+  public:
+    static constexpr std::size_t TAILLE = 4096;
+
+    // texte_ is left uninitialised on purpose: clearing it would cost more than the message.
+    // cppcheck-suppress uninitMemberVar
+    Tampon(std::FILE* flux, std::string* recueil) : flux_(flux), recueil_(recueil) {}
+
+    [[nodiscard]] char* debut() { return texte_; }
+    [[nodiscard]] const char* fin() const { return texte_ + TAILLE; }
+
+    // Hands on texte_[0, fin) and returns the start of the emptied memory.
+    char* vider(const char* fin) {
+        livrer(texte_, static_cast<std::size_t>(fin - texte_));
+        return texte_;
+    }
+
+    // Hands on texte[0, taille) as it is.
+    void livrer(const char* texte, std::size_t taille) {
+        if (recueil_ != nullptr) {
+            recueil_->append(texte, taille);
+        } else {
+            (void)fwrite_unlocked(texte, 1, taille, flux_); // a failure shows in ferror(flux_)
+        }
+    }
+
+  private:
+    std::FILE* flux_;
+    std::string* recueil_;
+    char texte_[TAILLE]; // not initialised: only the written part is read
+};
+
+// Writes the pieces of a message and their arguments into tampon and hands it all on.
+void composer(Tampon& tampon, const char* format, const Morceau* morceaux, std::size_t nbMorceaux,
+              const Argument* arguments) {
+    // The write position stays in a local, so the compiler keeps it in a register.
+    char* curseur = tampon.debut();
+    const char* const fin = tampon.fin();
+    const auto libre = [&] { return static_cast<std::size_t>(fin - curseur); };
+    const auto ajouter = [&](const char* texte, std::size_t taille) {
         if (taille > libre()) {
-            vider();
+            curseur = tampon.vider(curseur);
             if (taille > libre()) {
-                (void)std::fwrite(texte, 1, taille, flux_); // errors show in ferror(flux_)
+                tampon.livrer(texte, taille);
                 return;
             }
         }
-        std::memcpy(texte_ + utilise_, texte, taille);
-        utilise_ += taille;
-    }
-
-    // Room for one number, at least plus: the caller writes into it, then calls ecrit.
-    char* reserver(std::size_t plus) {
-        if (plus > libre()) {
-            vider();
+        copier(curseur, texte, taille);
+        curseur += taille;
+    };
+    const auto reserver = [&](std::size_t taille) {
+        if (taille > libre()) {
+            curseur = tampon.vider(curseur);
         }
-        return texte_ + utilise_;
-    }
-    void ecrit(const char* fin) { utilise_ = static_cast<std::size_t>(fin - texte_); }
-
-  private:
-    [[nodiscard]] std::size_t libre() const { return sizeof texte_ - utilise_; }
-    void vider() {
-        (void)std::fwrite(texte_, 1, utilise_, flux_);
-        utilise_ = 0;
-    }
-
-    std::FILE* flux_;
-    char texte_[1024]{};
-    std::size_t utilise_ = 0;
-};
-
-// vfprintf for a format that passes conversionsCourantes, without printf's general machinery,
-// which dominates the cost of a long session. Reals of a size a shop deals in go through
-// centimes; larger ones, and non-finite ones, through std::to_chars, which gives exactly
-// printf's digits in the C locale.
-void ecrireCourant(std::FILE* flux, const char* format, std::va_list arguments) {
-    // Room for the longest "%.2f" of a double: 309 digits, the sign, the point, 2 decimals.
-    constexpr std::size_t plusLongNombre = 320;
-    Morceaux message(flux);
-    for (;;) {
-        const char* pourcent = std::strchr(format, '%');
-        if (pourcent == nullptr) {
-            message.ajouter(format, std::strlen(format));
-            return;
-        }
-        message.ajouter(format, static_cast<std::size_t>(pourcent - format));
-        format = pourcent + 1;
-        char* nombre = message.reserver(plusLongNombre);
-        switch (*format) {
-        case 'd':
-            message.ecrit(
-                std::to_chars(nombre, nombre + plusLongNombre, va_arg(arguments, int)).ptr);
-            ++format;
+    };
+    for (std::size_t i = 0; i < nbMorceaux; ++i) {
+        const Morceau& morceau = morceaux[i];
+        ajouter(format + morceau.debut, morceau.taille);
+        switch (morceau.conversion) {
+        case Conversion::Aucune:
             break;
-        case 's': {
-            const char* texte = va_arg(arguments, const char*);
-            message.ajouter(texte, std::strlen(texte));
-            ++format;
+        case Conversion::Entier:
+            reserver(LONGUEUR_ENTIER_MAX);
+            curseur = std::to_chars(curseur, curseur + LONGUEUR_ENTIER_MAX, arguments->entier).ptr;
+            ++arguments;
+            break;
+        case Conversion::Texte:
+            ajouter(arguments->texte, arguments->taille);
+            ++arguments;
+            break;
+        case Conversion::Reel:
+            reserver(LONGUEUR_REEL_MAX);
+            curseur = ecrireReel(curseur, arguments->reel);
+            ++arguments;
             break;
         }
-        case '%':
-            message.ajouter("%", 1);
-            ++format;
-            break;
-        default: { // ".2f"
-            const double reel = va_arg(arguments, double);
-            constexpr double limite = 70368744177664.0; // 2^46
-            message.ecrit(std::isfinite(reel) && std::fabs(reel) < limite
-                              ? centimes(nombre, reel)
-                              : std::to_chars(nombre, nombre + plusLongNombre, reel,
-                                              std::chars_format::fixed, 2)
-                                    .ptr);
-            format += 3;
-            break;
-        }
-        }
     }
-}
-
-__attribute__((format(printf, 2, 0))) void ecrire(std::FILE* flux, const char* format,
-                                                  std::va_list arguments) {
-    if (!sansCouleur()) {
-        if (conversionsCourantes(format)) {
-            ecrireCourant(flux, format, arguments);
-        } else {
-            (void)std::vfprintf(flux, format, arguments);
-        }
-        return;
-    }
-    std::va_list copie;
-    va_copy(copie, arguments);
-    const int taille = std::vsnprintf(nullptr, 0, format, copie);
-    va_end(copie);
-    if (taille < 0) {
-        return;
-    }
-    std::string texte(static_cast<std::size_t>(taille) + 1, '\0');
-    (void)std::vsnprintf(texte.data(), texte.size(), format, arguments);
-    texte.resize(static_cast<std::size_t>(taille));
-    const std::string net = sansEchappements(texte);
-    (void)std::fwrite(net.data(), 1, net.size(), flux);
+    (void)tampon.vider(curseur);
 }
 
 } // namespace
 
-void afficher(const char* format, ...) {
-    std::va_list arguments;
-    va_start(arguments, format);
-    ecrire(stdout, format, arguments);
-    va_end(arguments);
+void ecrireMessage(std::FILE* flux, const char* format, const Morceau* morceaux,
+                   std::size_t nbMorceaux, const Argument* arguments) {
+    if (sansCouleur()) {
+        std::string texte;
+        Tampon tampon(flux, &texte);
+        composer(tampon, format, morceaux, nbMorceaux, arguments);
+        const std::string net = sansEchappements(texte);
+        (void)fwrite_unlocked(net.data(), 1, net.size(), flux);
+        return;
+    }
+    if (nbMorceaux == 1) { // literal text only: straight from the format
+        (void)fwrite_unlocked(format + morceaux->debut, 1, morceaux->taille, flux);
+        return;
+    }
+    Tampon tampon(flux, nullptr);
+    composer(tampon, format, morceaux, nbMorceaux, arguments);
 }
 
-void signaler(const char* format, ...) {
-    (void)std::fflush(stdout);
-    std::va_list arguments;
-    va_start(arguments, format);
-    ecrire(stderr, format, arguments);
-    va_end(arguments);
+void preparerSortieStandard() {
+    if (::isatty(STDOUT_FILENO) == 0) {
+        // Static: standard output is flushed at exit, after main has returned.
+        static char tampon[std::size_t{1} << 16];
+        (void)std::setvbuf(stdout, tampon, _IOFBF, sizeof tampon);
+    }
 }
 
 void signalerSysteme(const char* etiquette) {

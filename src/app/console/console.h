@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
+#include <type_traits>
 
 // Text scanning with the rules of one scanf directive (C locale), console input that
 // turns the end of standard input into an exception, and the program's two output
@@ -62,12 +65,241 @@ void reprendreEntreeStandard();
 // True once a read of standard input has met its end.
 [[nodiscard]] bool entreeStandardFinie();
 
-// printf to standard output. With NO_COLOR set and not empty, colour escapes are left out.
-void afficher(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Output. A message is a format with the conversions %d (an int), %s (a const char*, or a
+// std::string written whole), %.2f (a float or a double) and %% (a percent sign), written
+// as printf writes it in the C locale. The format is cut into pieces and checked against
+// the types of its arguments at compile time, so nothing is scanned at run time.
 
-// printf to standard error, standard output being flushed first so that a merged
-// transcript reads in dialogue order. Same colour rule.
-void signaler(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// What follows a piece of literal text: nothing, or the conversion of the next argument.
+enum class Conversion : unsigned char { Aucune, Entier, Texte, Reel };
+
+// One piece of a message: the literal text format[debut, debut + taille), then conversion.
+struct Morceau {
+    std::uint16_t debut = 0;
+    std::uint16_t taille = 0;
+    Conversion conversion = Conversion::Aucune;
+};
+
+// Most "%%" one format may hold beyond its arguments.
+constexpr std::size_t POURCENTS_MAX = 4;
+
+// Why a format is refused.
+enum class ErreurFormat : unsigned char {
+    Aucune,
+    ConversionInconnue,        // not %d, %s, %.2f nor %%
+    ArgumentManquant,          // more conversions than arguments
+    ArgumentDAutreType,        // the argument does not fit its conversion
+    ArgumentsEnTrop,           // more arguments than conversions
+    TropLongOuTropDePourcents, // 64 KiB or more, or more than POURCENTS_MAX "%%"
+};
+
+// A format cut into pieces for nbArguments arguments, or the reason it is refused.
+template <std::size_t nbArguments> struct Decoupe {
+    std::array<Morceau, nbArguments + 1 + POURCENTS_MAX> morceaux{};
+    std::size_t nbMorceaux = 0;
+    ErreurFormat erreur = ErreurFormat::Aucune;
+};
+
+// A conversion read at a '%' of a format: Aucune for "%%", and its length, '%' included
+// (0 when it is none of %d, %s, %.2f and %%).
+struct ConversionLue {
+    Conversion conversion = Conversion::Aucune;
+    std::size_t longueur = 0;
+};
+
+// Reads the conversion that starts at *pourcent, a '%'.
+constexpr ConversionLue lireConversion(const char* pourcent) {
+    switch (pourcent[1]) {
+    case 'd':
+        return {Conversion::Entier, 2};
+    case 's':
+        return {Conversion::Texte, 2};
+    case '%':
+        return {Conversion::Aucune, 2};
+    case '.':
+        if (pourcent[2] == '2' && pourcent[3] == 'f') {
+            return {Conversion::Reel, 4};
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+// Cuts format into pieces; attendues are the conversions its arguments allow, in order.
+// Returns the pieces, or with erreur set, the first fault found.
+template <std::size_t nbArguments>
+constexpr Decoupe<nbArguments>
+decouperFormat(const char* format, const std::array<Conversion, nbArguments>& attendues) {
+    Decoupe<nbArguments> decoupe;
+    std::size_t debut = 0;
+    std::size_t argument = 0;
+    std::size_t i = 0;
+    // Closes the piece format[debut, fin) followed by conversion; false when it does not fit.
+    const auto fermer = [&](std::size_t fin, Conversion conversion) {
+        if (decoupe.nbMorceaux == decoupe.morceaux.size() || fin > UINT16_MAX) {
+            decoupe.erreur = ErreurFormat::TropLongOuTropDePourcents;
+            return false;
+        }
+        decoupe.morceaux[decoupe.nbMorceaux++] = {
+            static_cast<std::uint16_t>(debut), static_cast<std::uint16_t>(fin - debut), conversion};
+        return true;
+    };
+    for (; format[i] != '\0'; ++i) {
+        if (format[i] != '%') {
+            continue;
+        }
+        const ConversionLue lue = lireConversion(format + i);
+        if (lue.longueur == 0) {
+            decoupe.erreur = ErreurFormat::ConversionInconnue;
+            return decoupe;
+        }
+        if (lue.conversion != Conversion::Aucune) {
+            if (argument == nbArguments) {
+                decoupe.erreur = ErreurFormat::ArgumentManquant;
+                return decoupe;
+            }
+            if (attendues[argument++] != lue.conversion) {
+                decoupe.erreur = ErreurFormat::ArgumentDAutreType;
+                return decoupe;
+            }
+        }
+        // "%%" ends its piece after the first '%', which is the text it stands for.
+        if (!fermer(lue.conversion == Conversion::Aucune ? i + 1 : i, lue.conversion)) {
+            return decoupe;
+        }
+        i += lue.longueur - 1;
+        debut = i + 1;
+    }
+    if (argument != nbArguments) {
+        decoupe.erreur = ErreurFormat::ArgumentsEnTrop;
+        return decoupe;
+    }
+    (void)fermer(i, Conversion::Aucune);
+    return decoupe;
+}
+
+// The conversion an argument of type T takes, or Aucune for a type no conversion takes.
+template <typename T> constexpr Conversion conversionDe() {
+    using Type = std::decay_t<T>;
+    if constexpr (std::is_same_v<Type, int>) {
+        return Conversion::Entier;
+    } else if constexpr (std::is_same_v<Type, double> || std::is_same_v<Type, float>) {
+        return Conversion::Reel;
+    } else if constexpr (std::is_same_v<Type, const char*> || std::is_same_v<Type, char*> ||
+                         std::is_same_v<Type, std::string>) {
+        return Conversion::Texte;
+    } else {
+        return Conversion::Aucune;
+    }
+}
+
+// Not constexpr: reached while a format is cut at compile time, each makes the compiler
+// refuse the call, naming the fault.
+inline void format_conversion_inconnue() {}
+inline void format_argument_manquant() {}
+inline void format_argument_d_un_autre_type() {}
+inline void format_arguments_en_trop() {}
+inline void format_trop_long_ou_trop_de_pourcents() {}
+
+// A message format checked and cut at compile time for arguments of types Arguments.
+template <typename... Arguments> class FormatMessage {
+  public:
+    // Implicit, so that a call passes the literal itself.
+    consteval FormatMessage(const char* format)
+        : texte_(format),
+          decoupe_(decouperFormat(
+              format, std::array<Conversion, sizeof...(Arguments)>{conversionDe<Arguments>()...})) {
+        switch (decoupe_.erreur) {
+        case ErreurFormat::Aucune:
+            break;
+        case ErreurFormat::ConversionInconnue:
+            format_conversion_inconnue();
+            break;
+        case ErreurFormat::ArgumentManquant:
+            format_argument_manquant();
+            break;
+        case ErreurFormat::ArgumentDAutreType:
+            format_argument_d_un_autre_type();
+            break;
+        case ErreurFormat::ArgumentsEnTrop:
+            format_arguments_en_trop();
+            break;
+        case ErreurFormat::TropLongOuTropDePourcents:
+            format_trop_long_ou_trop_de_pourcents();
+            break;
+        }
+    }
+
+    [[nodiscard]] const char* texte() const { return texte_; }
+    [[nodiscard]] const Morceau* morceaux() const { return decoupe_.morceaux.data(); }
+    [[nodiscard]] std::size_t nbMorceaux() const { return decoupe_.nbMorceaux; }
+
+  private:
+    const char* texte_;
+    Decoupe<sizeof...(Arguments)> decoupe_;
+};
+
+// One argument of a message; the conversion of its piece says which member holds it.
+struct Argument {
+    union {
+        int entier;
+        double reel;
+        const char* texte;
+    };
+    std::size_t taille = 0; // of texte
+};
+
+inline Argument argumentDe(int entier) {
+    Argument argument;
+    argument.entier = entier;
+    return argument;
+}
+inline Argument argumentDe(double reel) {
+    Argument argument;
+    argument.reel = reel;
+    return argument;
+}
+inline Argument argumentDe(const char* texte) {
+    Argument argument;
+    argument.texte = texte;
+    argument.taille = std::strlen(texte);
+    return argument;
+}
+inline Argument argumentDe(const std::string& texte) {
+    Argument argument;
+    argument.texte = texte.data();
+    argument.taille = texte.size();
+    return argument;
+}
+
+// Writes the message of format (nbMorceaux pieces, their arguments in order) to flux in
+// one write, colour escapes left out with NO_COLOR set and not empty. A failed write shows
+// in ferror(flux) only.
+void ecrireMessage(std::FILE* flux, const char* format, const Morceau* morceaux,
+                   std::size_t nbMorceaux, const Argument* arguments);
+
+// Gives standard output, when it is not a terminal, a large buffer of its own that lives
+// until the end of the program; a terminal keeps line buffering. Call before any output.
+void preparerSortieStandard();
+
+// The message to standard output.
+template <typename... Arguments>
+void afficher(const FormatMessage<std::type_identity_t<Arguments>...>& format,
+              const Arguments&... arguments) {
+    const std::array<Argument, sizeof...(Arguments)> valeurs{argumentDe(arguments)...};
+    ecrireMessage(stdout, format.texte(), format.morceaux(), format.nbMorceaux(), valeurs.data());
+}
+
+// The message to standard error, standard output being flushed first so that a merged
+// transcript reads in dialogue order.
+template <typename... Arguments>
+void signaler(const FormatMessage<std::type_identity_t<Arguments>...>& format,
+              const Arguments&... arguments) {
+    (void)std::fflush(stdout);
+    const std::array<Argument, sizeof...(Arguments)> valeurs{argumentDe(arguments)...};
+    ecrireMessage(stderr, format.texte(), format.morceaux(), format.nbMorceaux(), valeurs.data());
+}
 
 // perror(etiquette), standard output flushed first.
 void signalerSysteme(const char* etiquette);
