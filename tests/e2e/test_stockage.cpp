@@ -280,15 +280,41 @@ TEST(Sauvegarde, UnRenommageEchoueApresLeJournalEstAcheveAuDemarrageSuivant) {
     EXPECT_EQ(intrus(dossier), std::set<std::string>{});
 }
 
+TEST(Sauvegarde, UnJournalQuiNePeutEtreEcritNeChangeRienEtSeReessaie) {
+    RepertoireTemporaire dossier;
+    remplir(&dossier, boutique());
+    // The first rename is the journal's own.
+    const Execution e = executerEnFond(dossier, CHANGEMENTS + "1\n",
+                                       {.environnement = avecPannes({"PANIER_PANNE_RENAME=1"})});
+    EXPECT_EQ(e.erreurs, INVITE_MDP + "donnee/.journal: Input/output error\n" + ECHEC);
+    EXPECT_TRUE(e.sortie.ends_with(MENU_CHOIX + REESSAYER + AU_REVOIR)) << e.sortie;
+    EXPECT_EQ(e.statut, 0);
+    EXPECT_EQ(e.fichiers, APRES_CHANGEMENTS);
+    EXPECT_EQ(intrus(dossier), std::set<std::string>{});
+}
+
+// The reason of a failed save is the save's own, even when standard output fails too.
+TEST(Sauvegarde, LaRaisonDeLEchecResteCelleDeLaSauvegarde) {
+    RepertoireTemporaire dossier;
+    remplir(&dossier,
+            boutiqueAvec({{"client.txt", "1 12.50 0\nx" + std::string(100000, 'x') + "\n"}}));
+    const Execution e = executerEnFond(
+        dossier, ACHAT + "0\n", {.sortie = Lancement::Sortie::TubeFerme, .limiteFichier = 50000});
+    EXPECT_EQ(e.erreurs, illisible("client.txt", 2) + "fopen: File too large\n" + ECHEC +
+                             "panier : erreur d'écriture sur la sortie standard : Broken pipe\n");
+    EXPECT_EQ(e.statut, 1);
+}
+
 TEST(Reprise, LesFichiersTemporairesRestantsSontEffacesSansUnMot) {
     RepertoireTemporaire dossier;
-    remplir(&dossier, boutiqueAvec({{".client.txt.a1B2c3", "9 9.00 0\n"},
-                                    {".journal.Zz9Yy8", "à moitié"},
+    remplir(&dossier, boutiqueAvec({{".client.txt.panier-a1B2c3", "9 9.00 0\n"},
+                                    {".journal.panier-Zz9Yy8", "à moitié"},
+                                    {".client.txt.ancien", "gardé"},
                                     {".autre", "gardé"}}));
     const Execution e = executerDans(dossier, "");
     EXPECT_EQ(e.erreurs, FIN_ENTREE);
     EXPECT_EQ(e.statut, 1);
-    EXPECT_EQ(intrus(dossier), std::set<std::string>{".autre"});
+    EXPECT_EQ(intrus(dossier), (std::set<std::string>{".autre", ".client.txt.ancien"}));
 }
 
 struct CasJournal {
@@ -307,8 +333,9 @@ class JournalInachevable : public testing::TestWithParam<CasJournal> {};
 TEST_P(JournalInachevable, ArreteLeProgrammeAvantTouteQuestion) {
     RepertoireTemporaire dossier;
     const std::string journal = "panier journal 1\n" + GetParam().paire;
-    const auto fichiers = boutiqueAvec(
-        {{".promotion.txt.a1B2c3", "9\t9\n"}, {".bloque.a1B2c3", "x"}, {".journal", journal}});
+    const auto fichiers = boutiqueAvec({{".promotion.txt.panier-a1B2c3", "9\t9\n"},
+                                        {".bloque.panier-a1B2c3", "x"},
+                                        {".journal", journal}});
     remplir(&dossier, fichiers);
     fs::create_directory(dossier.chemin() / "donnee" / "bloque");
     const Execution e = executerDans(dossier, ACHAT);
@@ -325,10 +352,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The target is a directory now: the rename cannot be done.
         CasJournal{"CibleDevenueRepertoire",
-                   std::string("donnee/.bloque.a1B2c3\0donnee/bloque\0", 36), "Is a directory"},
+                   std::string("donnee/.bloque.panier-a1B2c3\0donnee/bloque\0", 43),
+                   "Is a directory"},
         // A journal may only put a target's own temporary file in its place.
         CasJournal{"FichierEtranger",
-                   std::string("donnee/.promotion.txt.a1B2c3\0donnee/mdp.txt\0", 44),
+                   std::string("donnee/.promotion.txt.panier-a1B2c3\0donnee/mdp.txt\0", 51),
                    "Invalid argument"}),
     nomDuCas<CasJournal>);
 
@@ -420,6 +448,37 @@ INSTANTIATE_TEST_SUITE_P(Sorties, SortieEnEchec,
                                                    "Broken pipe"}),
                          nomDuCas<CasSortie>);
 
+TEST(SortieEnEchec, LAideSurUnDisquePleinFinitParLeStatutUn) {
+    RepertoireTemporaire dossier;
+    const Execution e = executerEnFond(dossier, "",
+                                       {.arguments = {"--help"},
+                                        .sortie = Lancement::Sortie::Chemin,
+                                        .cheminSortie = "/dev/full"});
+    EXPECT_EQ(e.erreurs,
+              "panier : erreur d'écriture sur la sortie standard : No space left on device\n");
+    EXPECT_EQ(e.statut, 1);
+}
+
+// A single write that fails is told with its own reason, though the next ones succeed.
+TEST(SortieEnEchec, UneSeuleEcritureEnEchecEstDiteAvecSaRaison) {
+    if (std::system("strace -V >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "strace is not installed: no write can be made to fail once";
+    }
+    RepertoireTemporaire dossier;
+    remplir(&dossier, boutique());
+    // The first write is the first prompt, flushed before the program waits for its answer.
+    const Execution e =
+        executerEnFond(dossier, ACHAT,
+                       {.devant = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
+                                   "inject=write:error=ENOSPC:when=1"},
+                        .environnement = SOUS_STRACE});
+    EXPECT_EQ(e.erreurs,
+              "panier : erreur d'écriture sur la sortie standard : No space left on device\n");
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_EQ(e.fichiers.at("client.txt"), "1 13.30 0\n2 3.00 1\n7 0.00 2\n");
+    EXPECT_TRUE(e.sortie.ends_with("Payement effectué.\nAu revoir !\n")) << e.sortie;
+}
+
 TEST(CheminsParticuliers, UnTubeOuUnRepertoireEstUnFichierQuiNePeutEtreOuvert) {
     for (const bool tube : {true, false}) {
         SCOPED_TRACE(tube ? "FIFO" : "directory");
@@ -447,6 +506,36 @@ TEST(CheminsParticuliers, UnTubeOuUnRepertoireEstUnFichierQuiNePeutEtreOuvert) {
         EXPECT_EQ(tube ? fs::is_fifo(chemin) : fs::is_directory(chemin), true);
         EXPECT_EQ(resp.fichiers, boutiqueAvec({{"client.txt", "<absent>"}}));
     }
+}
+
+// The manager's save through a link into another folder, cut short after its journal: the
+// next start finishes it beside the link's target, and the link stays.
+TEST(CheminsParticuliers, UnLienVersUnAutreDossierSeReprendApresLeJournal) {
+    RepertoireTemporaire dossier;
+    remplir(&dossier, boutiqueAvec({{"promotion.txt", "<absent>"}}));
+    const fs::path ailleurs = dossier.chemin() / "ailleurs";
+    fs::create_directory(ailleurs);
+    std::ofstream(ailleurs / "promotions.txt") << PROMOTIONS;
+    const fs::path lien = dossier.chemin() / "donnee" / "promotion.txt";
+    fs::create_symlink("../ailleurs/promotions.txt", lien);
+
+    // Renames: the journal, the articles, the clients, then the promotions, which fails.
+    const Execution e = executerEnFond(dossier, CHANGEMENTS,
+                                       {.environnement = avecPannes({"PANIER_PANNE_RENAME=4"})});
+    EXPECT_EQ(e.erreurs, INVITE_MDP + DIFFEREE);
+    EXPECT_EQ(e.statut, 0);
+    EXPECT_EQ(contenuFichier(ailleurs / "promotions.txt"), PROMOTIONS);
+
+    const Execution suivante = executerDans(dossier, "");
+    EXPECT_EQ(suivante.erreurs, REPRISE + FIN_ENTREE);
+    EXPECT_TRUE(fs::is_symlink(lien));
+    EXPECT_EQ(contenuFichier(ailleurs / "promotions.txt"), APRES_CHANGEMENTS.at("promotion.txt"));
+    EXPECT_EQ(suivante.fichiers.at("client.txt"), APRES_CHANGEMENTS.at("client.txt"));
+    int entrees = 0;
+    for ([[maybe_unused]] const auto& entree : fs::directory_iterator(ailleurs)) {
+        ++entrees;
+    }
+    EXPECT_EQ(entrees, 1) << "a temporary file was left beside the link's target";
 }
 
 TEST(CheminsParticuliers, UnLienSymboliqueEstSauveATraversEtReste) {

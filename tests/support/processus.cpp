@@ -48,6 +48,7 @@ namespace {
     }
     std::vector<std::string> mots = lancement.devant;
     mots.emplace_back(PANIER_EXE);
+    mots.insert(mots.end(), lancement.arguments.begin(), lancement.arguments.end());
     std::vector<char*> arguments;
     arguments.reserve(mots.size() + 1);
     for (std::string& mot : mots) {

@@ -13,6 +13,7 @@
 
 struct Lancement {
     std::vector<std::string> devant{};        // a command panier runs under (strace ...)
+    std::vector<std::string> arguments{};     // panier's own arguments
     std::vector<std::string> environnement{}; // extra NAME=value settings
     // Standard output: a file read back into Execution::sortie, a path opened for writing
     // ("/dev/full"), or a pipe whose reading end is already closed.

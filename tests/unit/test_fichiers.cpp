@@ -303,6 +303,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "est ignorée.\n"}),
     nomDuCas<CasSuite>);
 
+// A file that is there but cannot be read is kept whole by the next save, never emptied.
+TEST_F(Fichiers, UnFichierPresentMaisIllisiblePasseEntierPourNonLu) {
+    std::filesystem::create_directory(repertoire_.chemin() / "donnee" / "client.txt");
+    EXPECT_EQ(charger_clients(c_.numeros, c_.cagnottes, c_.etats, TAILLE_MAX, &c_.suite), -1);
+    EXPECT_EQ(c_.suite.debut, 0);
+    EXPECT_EQ(c_.suite.numero, 1);
+    EXPECT_EQ(chargementReduc(p_.refsArticle, p_.pourcentages, TAILLE_MAX, &p_.suite), -1);
+    EXPECT_EQ(p_.suite.debut, -1) << "an absent file has nothing unread";
+    EXPECT_EQ(erreurs(), "fopen: Is a directory\nProblème ouverture fichier");
+}
+
 TEST(Suite, UneTableDesPromotionsPleineSArreteSansBruitAvantLaSuite) {
     FluxEnMemoire memoire("1 10\n2 20\n\n 3 30\n");
     TablePromotions p;

@@ -4,10 +4,12 @@
 #include <array>
 #include <bit>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -17,6 +19,18 @@
 #endif
 
 namespace {
+
+// The errno value of the first write to standard output that failed; 0 while none did. The
+// stream forgets a failed write's text, so the reason is kept here for the end of the program.
+int premiereErreurSortie = 0;
+
+// fwrite_unlocked of texte[0, taille) to flux, keeping the reason of a failure on stdout.
+void ecrireSur(std::FILE* flux, const char* texte, std::size_t taille) {
+    if (fwrite_unlocked(texte, 1, taille, flux) != taille && flux == stdout &&
+        premiereErreurSortie == 0) {
+        premiereErreurSortie = errno != 0 ? errno : EIO;
+    }
+}
 
 bool estChiffre(int c) {
     return c >= '0' && c <= '9';
@@ -152,7 +166,7 @@ class Tampon {
         if (recueil_ != nullptr) {
             recueil_->append(texte, taille);
         } else {
-            (void)fwrite_unlocked(texte, 1, taille, flux_); // a failure shows in ferror(flux_)
+            ecrireSur(flux_, texte, taille);
         }
     }
 
@@ -219,11 +233,11 @@ void ecrireMessage(std::FILE* flux, const char* format, const Morceau* morceaux,
         Tampon tampon(flux, &texte);
         composer(tampon, format, morceaux, nbMorceaux, arguments);
         const std::string net = sansEchappements(texte);
-        (void)fwrite_unlocked(net.data(), 1, net.size(), flux);
+        ecrireSur(flux, net.data(), net.size());
         return;
     }
     if (nbMorceaux == 1) { // literal text only: straight from the format
-        (void)fwrite_unlocked(format + morceaux->debut, 1, morceaux->taille, flux);
+        ecrireSur(flux, format + morceaux->debut, morceaux->taille);
         return;
     }
     Tampon tampon(flux, nullptr);
@@ -238,7 +252,18 @@ void preparerSortieStandard() {
     }
 }
 
+void viderSortieStandard() {
+    if (std::fflush(stdout) != 0 && premiereErreurSortie == 0) {
+        premiereErreurSortie = errno != 0 ? errno : EIO;
+    }
+}
+
+int erreurSortieStandard() {
+    return premiereErreurSortie;
+}
+
 void signalerSysteme(const char* etiquette) {
-    (void)std::fflush(stdout);
-    std::perror(etiquette);
+    const int erreur = errno; // the flush may fail and change it
+    viderSortieStandard();
+    (void)std::fprintf(stderr, "%s: %s\n", etiquette, std::strerror(erreur));
 }

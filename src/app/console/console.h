@@ -283,6 +283,11 @@ void ecrireMessage(std::FILE* flux, const char* format, const Morceau* morceaux,
 // until the end of the program; a terminal keeps line buffering. Call before any output.
 void preparerSortieStandard();
 
+// Flushes standard output. A failed write there, by this flush or by any message, is kept:
+// erreurSortieStandard then gives its errno value (0 while every write succeeded).
+void viderSortieStandard();
+[[nodiscard]] int erreurSortieStandard();
+
 // The message to standard output.
 template <typename... Arguments>
 void afficher(const FormatMessage<std::type_identity_t<Arguments>...>& format,
@@ -296,10 +301,10 @@ void afficher(const FormatMessage<std::type_identity_t<Arguments>...>& format,
 template <typename... Arguments>
 void signaler(const FormatMessage<std::type_identity_t<Arguments>...>& format,
               const Arguments&... arguments) {
-    (void)std::fflush(stdout);
+    viderSortieStandard();
     const std::array<Argument, sizeof...(Arguments)> valeurs{argumentDe(arguments)...};
     ecrireMessage(stderr, format.texte(), format.morceaux(), format.nbMorceaux(), valeurs.data());
 }
 
-// perror(etiquette), standard output flushed first.
+// perror(etiquette) with the errno value of the call, standard output flushed first.
 void signalerSysteme(const char* etiquette);

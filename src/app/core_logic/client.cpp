@@ -73,14 +73,11 @@ int lireClients(std::FILE* fichier, int* numeros, float* cagnottes, int* etats, 
 }
 
 int charger_clients(int* numeros, float* cagnottes, int* etats, int capacite, PartieNonLue* suite) {
-    const Fichier fichier = ouvrirDonnee(FICHIER_CLIENTS);
-    if (!fichier) {
-        signalerSysteme("fopen");
-        return -1;
-    }
-    PartieNonLue ignoree;
-    return lireClients(fichier.get(), numeros, cagnottes, etats, capacite,
-                       suite != nullptr ? suite : &ignoree);
+    return chargerDonnee(
+        FICHIER_CLIENTS, suite, [] { signalerSysteme("fopen"); },
+        [&](std::FILE* fichier, PartieNonLue* nonLue) {
+            return lireClients(fichier, numeros, cagnottes, etats, capacite, nonLue);
+        });
 }
 
 void chargerRegistre(TableClients* clients) {

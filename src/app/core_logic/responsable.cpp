@@ -43,14 +43,11 @@ int lireArticles(std::FILE* fichier, int* refs, float* poids, float* volumes, fl
 
 int chargementArticles(int* refs, float* poids, float* volumes, float* prix, int capacite,
                        PartieNonLue* suite) {
-    const Fichier fichier = ouvrirDonnee(FICHIER_ARTICLES);
-    if (!fichier) {
-        signalerSysteme("fopen");
-        return -1;
-    }
-    PartieNonLue ignoree;
-    return lireArticles(fichier.get(), refs, poids, volumes, prix, capacite,
-                        suite != nullptr ? suite : &ignoree);
+    return chargerDonnee(
+        FICHIER_ARTICLES, suite, [] { signalerSysteme("fopen"); },
+        [&](std::FILE* fichier, PartieNonLue* nonLue) {
+            return lireArticles(fichier, refs, poids, volumes, prix, capacite, nonLue);
+        });
 }
 
 void chargerCatalogue(TableArticles* articles) {
@@ -106,14 +103,11 @@ int lirePromotions(std::FILE* fichier, int* refsArticle, int* pourcentages, int 
 }
 
 int chargementReduc(int* refsArticle, int* pourcentages, int capacite, PartieNonLue* suite) {
-    const Fichier fichier = ouvrirDonnee(FICHIER_PROMOTIONS);
-    if (!fichier) {
-        signaler("Problème ouverture fichier");
-        return -1;
-    }
-    PartieNonLue ignoree;
-    return lirePromotions(fichier.get(), refsArticle, pourcentages, capacite,
-                          suite != nullptr ? suite : &ignoree);
+    return chargerDonnee(
+        FICHIER_PROMOTIONS, suite, [] { signaler("Problème ouverture fichier"); },
+        [&](std::FILE* fichier, PartieNonLue* nonLue) {
+            return lirePromotions(fichier, refsArticle, pourcentages, capacite, nonLue);
+        });
 }
 
 void chargerPromotions(TablePromotions* promotions) {
@@ -190,10 +184,16 @@ int decodageMDP(char* saisie) {
 }
 
 int enregistrerMotDePasse(char* motDePasse, int decalage) {
+    // Shifted in a copy, so that a failed save leaves the password as it was given.
+    std::string chiffre = motDePasse;
     const bool reussi = enregistrerFichier(nullptr, FICHIER_MDP, Droits::Prives, [&](std::FILE* f) {
-        chiffrementCesar(motDePasse, decalage);
-        return std::fprintf(f, "%s %d", motDePasse, decalage) >= 0;
+        chiffrementCesar(chiffre.data(), decalage);
+        return std::fprintf(f, "%s %d", chiffre.c_str(), decalage) >= 0;
     });
+    if (reussi) {
+        std::copy(chiffre.begin(), chiffre.end(), motDePasse);
+    }
+    effacerSecret(chiffre.data(), chiffre.size());
     if (!reussi) {
         signaler("Erreur lors de l'ouverture du fichier.\n");
         return -1;

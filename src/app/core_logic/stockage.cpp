@@ -51,12 +51,12 @@ std::string nomDe(const std::string& chemin) {
     return barre == std::string::npos ? chemin : chemin.substr(barre + 1);
 }
 
-// The start of the names of cible's temporary files: its folder, then ".NAME." (a hidden
-// NAME keeps its single dot).
+// The start of the names of cible's temporary files: its folder, then ".NAME.panier-" (a
+// hidden NAME keeps its single dot), a name no one else is likely to give a file.
 std::string prefixeTemporaire(const std::string& cible) {
     const std::string nom = nomDe(cible);
     std::string prefixe = dossierDe(cible);
-    prefixe.append(".").append(nom, nom.starts_with('.') ? 1 : 0).append(".");
+    prefixe.append(".").append(nom, nom.starts_with('.') ? 1 : 0).append(".panier-");
     return prefixe;
 }
 
@@ -67,7 +67,7 @@ std::string cheminFinal(const char* chemin) {
     for (int saut = 0; saut < 40; ++saut) {
         std::array<char, PATH_MAX> lien{};
         const ssize_t longueur = ::readlink(courant.c_str(), lien.data(), lien.size());
-        if (longueur < 0 || static_cast<std::size_t>(longueur) >= lien.size()) {
+        if (longueur <= 0 || static_cast<std::size_t>(longueur) >= lien.size()) {
             return courant; // not a link (or absent): the end of the chain
         }
         const std::string_view cible(lien.data(), static_cast<std::size_t>(longueur));
@@ -109,17 +109,28 @@ bool copierSuite(const char* chemin, long debut, std::FILE* flux) {
     }
 }
 
-// Writes a new hidden file ".NAME.XXXXXX" beside cible with the given mode: what ecrire
-// writes, flushed, synced and closed. Returns its path, or nothing (errno set, no file left).
-std::optional<std::string> ecrireTemporaire(const std::string& cible, mode_t mode,
+// Who a rewritten file belongs to and who may read it.
+struct Proprietaire {
+    mode_t mode;
+    uid_t utilisateur; // -1 (as uid_t): the creator's
+    gid_t groupe;
+};
+
+// Writes a new hidden file ".NAME.panier-XXXXXX" beside cible, owned as proprietaire says:
+// what ecrire writes, flushed, synced and closed. Returns its path, or nothing (errno set,
+// no file left).
+std::optional<std::string> ecrireTemporaire(const std::string& cible,
+                                            const Proprietaire& proprietaire,
                                             const Ecriture& ecrire) {
     std::string temporaire = prefixeTemporaire(cible);
     temporaire.append(LONGUEUR_SUFFIXE, 'X');
-    const int fd = ::mkstemp(temporaire.data());
+    const int fd = ::mkostemp(temporaire.data(), O_CLOEXEC);
     if (fd < 0) {
         return std::nullopt;
     }
-    std::FILE* flux = ::fchmod(fd, mode) == 0 ? ::fdopen(fd, "w") : nullptr;
+    // The owner is kept where the system lets the session do so (not as another user).
+    (void)::fchown(fd, proprietaire.utilisateur, proprietaire.groupe);
+    std::FILE* flux = ::fchmod(fd, proprietaire.mode) == 0 ? ::fdopen(fd, "w") : nullptr;
     if (flux == nullptr) {
         const GarderErrno garde;
         ::close(fd);
@@ -148,8 +159,8 @@ mode_t modeNouveauFichier() {
     return 0666 & ~masque;
 }
 
-// Removes the temporary files ".NAME.XXXXXX" a cut-short save may have left beside each
-// data file's final target.
+// Removes the temporary files ".NAME.panier-XXXXXX" a cut-short save may have left beside
+// each data file's final target.
 void supprimerTemporaires() {
     for (const char* fichier : FICHIERS) {
         const std::string cible = cheminFinal(fichier);
@@ -283,10 +294,11 @@ Fichier ouvrirDonnee(const char* chemin) {
         return Fichier{};
     }
     struct stat etat {};
-    if (::fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode)) {
-        const int erreur = errno;
+    const bool lu = ::fstat(fd, &etat) == 0;
+    if (!lu || !S_ISREG(etat.st_mode)) {
+        const int erreur = !lu ? errno : S_ISDIR(etat.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
-        errno = S_ISDIR(etat.st_mode) ? EISDIR : S_ISREG(etat.st_mode) ? erreur : EINVAL;
+        errno = erreur;
         return Fichier{};
     }
     std::FILE* flux = ::fdopen(fd, "r");
@@ -310,7 +322,7 @@ bool Sauvegarde::preparer(const char* chemin, Droits droits, const Ecriture& ecr
     if (cible.empty()) {
         return false;
     }
-    mode_t mode = 0600;
+    Proprietaire proprietaire{0600, static_cast<uid_t>(-1), static_cast<gid_t>(-1)};
     struct stat etat {};
     if (::lstat(cible.c_str(), &etat) == 0) {
         if (!S_ISREG(etat.st_mode)) {
@@ -323,16 +335,16 @@ bool Sauvegarde::preparer(const char* chemin, Droits droits, const Ecriture& ecr
             return false;
         }
         ::close(fd);
-        mode = etat.st_mode & 07777;
+        proprietaire = {etat.st_mode & 07777, etat.st_uid, etat.st_gid};
     } else if (errno == ENOENT) {
-        mode = modeNouveauFichier();
+        proprietaire.mode = modeNouveauFichier();
     } else {
         return false;
     }
     if (droits == Droits::Prives) {
-        mode = 0600;
+        proprietaire.mode = 0600;
     }
-    const auto temporaire = ecrireTemporaire(cible, mode, [&](std::FILE* flux) {
+    const auto temporaire = ecrireTemporaire(cible, proprietaire, [&](std::FILE* flux) {
         return ecrire(flux) && (suite.debut < 0 || copierSuite(chemin, suite.debut, flux));
     });
     if (!temporaire) {
@@ -343,7 +355,16 @@ bool Sauvegarde::preparer(const char* chemin, Droits droits, const Ecriture& ecr
 }
 
 bool Sauvegarde::ecrireJournal() const {
-    const auto temporaire = ecrireTemporaire(FICHIER_JOURNAL, 0600, [this](std::FILE* flux) {
+    // The temporaries must outlive a power cut once the journal does: their folders other
+    // than donnee/ are synced first (donnee/ is synced with the journal itself).
+    for (const Remplacement& remplacement : prets_) {
+        const std::string dossier = dossierDe(remplacement.temporaire);
+        if (dossier != std::string(DOSSIER_DONNEES) + "/" && !synchroniserDossier(dossier)) {
+            return false;
+        }
+    }
+    const Proprietaire prive{0600, static_cast<uid_t>(-1), static_cast<gid_t>(-1)};
+    const auto temporaire = ecrireTemporaire(FICHIER_JOURNAL, prive, [this](std::FILE* flux) {
         bool reussi = std::fwrite(ENTETE_JOURNAL.data(), 1, ENTETE_JOURNAL.size(), flux) ==
                       ENTETE_JOURNAL.size();
         for (const Remplacement& remplacement : prets_) {

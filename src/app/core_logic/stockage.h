@@ -3,6 +3,7 @@
 #include "core_logic/fichier.h"
 #include "core_logic/tables.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -49,6 +50,24 @@ class VerrouDonnees {
 // without ever blocking. Otherwise returns null with errno set: EISDIR for a directory,
 // EINVAL for a FIFO, a device or a socket.
 [[nodiscard]] Fichier ouvrirDonnee(const char* chemin);
+
+// Opens the data file chemin (ouvrirDonnee) and reads it with lire(fichier, suite), where
+// suite points to *suite, or to a scratch value when suite is null. When it cannot be opened,
+// calls signalerEchec (errno still telling why) and returns -1; a file that is there but
+// cannot be read then counts as unread from its start, so that no save drops it.
+template <typename Lire, typename Echec>
+[[nodiscard]] int chargerDonnee(const char* chemin, PartieNonLue* suite, Echec signalerEchec,
+                                Lire lire) {
+    PartieNonLue ignoree;
+    PartieNonLue* const nonLue = suite != nullptr ? suite : &ignoree;
+    const Fichier fichier = ouvrirDonnee(chemin);
+    if (!fichier) {
+        *nonLue = errno == ENOENT ? PartieNonLue{} : PartieNonLue{0, 1};
+        signalerEchec();
+        return -1;
+    }
+    return lire(fichier.get(), nonLue);
+}
 
 // Who may read a rewritten file: as before (new files 0666 less the umask), or its owner only.
 enum class Droits { Partages, Prives };
