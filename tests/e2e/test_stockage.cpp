@@ -367,7 +367,7 @@ TEST(Coupure, TueAChaqueAppelSystemeDuDepartLaisseTousLesAnciensOuTousLesNouveau
         GTEST_SKIP() << "strace is not installed: the kill at every system call is not run";
     }
     const std::string appels = "openat,close,read,write,lseek,fstat,newfstatat,readlink,"
-                               "umask,fchmod,fcntl,fsync,rename,unlink,getdents64,flock,"
+                               "umask,fchmod,fchown,fcntl,fsync,rename,unlink,getdents64,flock,"
                                "getrandom";
     // The calls the whole session makes, by name, counted on a run that is not killed.
     std::map<std::string, int> comptes;
