@@ -68,7 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
                     CasSession{.nom = "SecondeEntreeLongue",
                                .reponses = "13\n0\nabc\nabcabcabcabcabcabcabcabc\n3\n",
                                .sortie = session({changement + echec}),
-                               .erreurs = differents}),
+                               .erreurs = differents},
+                    // Cut at its NUL byte, the word could not be typed at the login.
+                    CasSession{.nom = "OctetNulRefuse",
+                               .reponses = std::string("13\n0\nab\0cd\nab\0zz\n0\n", 19),
+                               .sortie = session({changement + echec})}),
     nomDuCas<CasSession>);
 
 TEST(ChangementMdp, ConnexionSuivanteNePrendQueLeNouveauMotDePasse) {

@@ -129,4 +129,38 @@ INSTANTIATE_TEST_SUITE_P(AlInvite, Interruption,
                                          CasInterruption{"Raccrochage", "", SIGHUP, SIGHUP}),
                          nomDuCas<CasInterruption>);
 
+TEST_F(Terminal, FinDEntreeALInviteRendLEchoEtFinitParLeStatutUn) {
+    jusquALInvite();
+    terminal_.taper("\x04"); // Ctrl-D on an empty line: the end of input
+    const int etat = terminal_.attendreFin();
+    ASSERT_TRUE(WIFEXITED(etat)) << etat;
+    EXPECT_EQ(WEXITSTATUS(etat), 1);
+    EXPECT_TRUE(terminal_.echoActif());
+}
+
+// A signal the program was started with ignored stays ignored at the password prompt.
+TEST(TerminalSignauxIgnores, CtrlCIgnoreAuDepartLeResteALInvite) {
+    RepertoireTemporaire dossier;
+    for (const auto& [nom, contenu] : boutiqueAvec({{"mdp.txt", MOT_DE_PASSE + " 0"}})) {
+        dossier.ecrire(nom, contenu);
+    }
+    struct sigaction ignore {};
+    struct sigaction avant {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &avant);
+    SurTerminal terminal(dossier); // inherits the ignored SIGINT
+    ::sigaction(SIGINT, &avant, nullptr);
+    ASSERT_TRUE(terminal.pret());
+    terminal.taper("1\n");
+    ASSERT_TRUE(terminal.attendreTexte(INVITE_MDP)) << terminal.ecran();
+    terminal.taper("\x03");
+    terminal.taper(MOT_DE_PASSE + "\n");
+    ASSERT_TRUE(terminal.attendreTexte("Vous choisissez: ")) << terminal.ecran();
+    terminal.taper("14\n");
+    const int etat = terminal.attendreFin();
+    ASSERT_TRUE(WIFEXITED(etat)) << etat;
+    EXPECT_EQ(WEXITSTATUS(etat), 0);
+}
+
 } // namespace

@@ -380,7 +380,7 @@ template <typename Appel> std::string sortieDe(Appel appel) {
         EXPECT_EQ(sortieDe([&] { afficher(__VA_ARGS__); }), attendu_) << #__VA_ARGS__;             \
     }
 
-TEST(Afficher, CutsTheFormatsAsPrintfReadsThem) {
+TEST(Afficher, DecoupeLesFormatsCommePrintfLesLit) {
     EXPECT_EQ(sortieDe([] { afficher(""); }), "");
     COMME_PRINTF("texte seul\n");
     COMME_PRINTF("%d", -7);
@@ -393,20 +393,20 @@ TEST(Afficher, CutsTheFormatsAsPrintfReadsThem) {
     COMME_PRINTF("\t %d\t  %.2f\t  %.2f\t  %.2f\n\n", 101, 1.5, 0.25, 1e-3);
 }
 
-TEST(Afficher, WritesMessagesLongerThanItsBufferWhole) {
+TEST(Afficher, EcritEnEntierLesMessagesPlusLongsQueSonTampon) {
     const std::string long_(10000, 'x');
     const std::string moyen(3000, 'y');
     COMME_PRINTF("%s|%d|%s|%.2f|%s", moyen.c_str(), 1, moyen.c_str(), 1e300, long_.c_str());
     COMME_PRINTF("debut %s fin %.2f", long_.c_str(), -1e300);
 }
 
-TEST(Afficher, WritesAStringWhole) {
+TEST(Afficher, EcritUnTexteEnEntier) {
     const std::string mot = "cagnotte 100%";
     EXPECT_EQ(sortieDe([&] { afficher("<%s>", mot); }), "<cagnotte 100%>");
     EXPECT_EQ(sortieDe([&] { afficher("%s%s", std::string(), std::string("fin")); }), "fin");
 }
 
-TEST(Signaler, FlushesStandardOutputFirstAndWritesToStandardError) {
+TEST(Signaler, VideDAbordLaSortieStandardPuisEcritSurLaSortieDErreur) {
     testing::internal::CaptureStderr();
     const std::string sortie = sortieDe([] {
         afficher("avant ");

@@ -115,7 +115,7 @@ std::string alerteDe(std::size_t n) {
     return std::string(n - 1, 'x') + "\n";
 }
 
-TEST(AjouterAlerte, KeepsWhatFitsIn199BytesAndDropsEverythingFromTheFirstMiss) {
+TEST(AjouterAlerte, GardeCeQuiTientEn199OctetsEtLacheToutDesLePremierRefus) {
     BilanPanier bilan{};
     std::string attendu;
     for (int i = 0; i < 4; ++i) {
@@ -127,7 +127,7 @@ TEST(AjouterAlerte, KeepsWhatFitsIn199BytesAndDropsEverythingFromTheFirstMiss) {
     EXPECT_EQ(std::string(bilan.texteAlertes), attendu);
 }
 
-TEST(AjouterAlerte, ATextOfExactly199BytesIsKept) {
+TEST(AjouterAlerte, UnTexteDeTout199OctetsEstGarde) {
     BilanPanier bilan{};
     ajouter_alerte(&bilan, alerteDe(150).c_str());
     ajouter_alerte(&bilan, alerteDe(49).c_str());

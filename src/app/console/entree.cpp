@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +71,12 @@ class EntreeStandard {
             viderSortieStandard();
         }
         for (;;) {
+            // A secret's read waits in poll, which a signal always interrupts (Ctrl-Z, then
+            // the prompt again), while the handler lets any other call go on.
+            pollfd attente{STDIN_FILENO, POLLIN, 0};
+            if (interruptible_ && ::poll(&attente, 1, -1) < 0 && errno == EINTR) {
+                throw EntreeInterrompue{};
+            }
             const ssize_t lu = ::read(STDIN_FILENO, tampon_, sizeof tampon_);
             if (lu > 0) {
                 avant_ += fin_;

@@ -48,8 +48,9 @@ void retablirEchoEtTerminer(int numero) {
 
 // Handler for SIGTSTP (Ctrl-Z) during the read: echo back on, then the process stops by the
 // signal's default action, here; on resume (SIGCONT) the handler is put back and echo goes
-// off again. Installed without SA_RESTART, so that the interrupted read ends and the reader
-// prints its prompt again.
+// off again. Installed with SA_RESTART, so that a write it interrupts goes on; the wait for
+// the keyboard, a poll that is never restarted, ends instead and the reader prints its
+// prompt again.
 void suspendre(int numero) {
     const int erreur = errno;
     reglerEcho(true, TCSANOW);
@@ -84,13 +85,17 @@ class EchoCoupe {
         struct sigaction action {};
         action.sa_handler = retablirEchoEtTerminer;
         sigemptyset(&action.sa_mask);
+        // Blocked, SIGTTOU lets the handler set the terminal from the background too (a
+        // stopped job ended by kill).
+        sigaddset(&action.sa_mask, SIGTTOU);
         for (std::size_t i = 0; i < NB_SIGNAUX_FIN; ++i) {
-            ::sigaction(SIGNAUX_FIN[i], &action, &precedents_[i]);
+            installer(SIGNAUX_FIN[i], action, &precedents_[i]);
         }
         struct sigaction arret {};
         arret.sa_handler = suspendre;
+        arret.sa_flags = SA_RESTART;
         sigemptyset(&arret.sa_mask);
-        ::sigaction(SIGTSTP, &arret, &precedentArret_);
+        installer(SIGTSTP, arret, &precedentArret_);
         termios sansEcho = avant_;
         sansEcho.c_lflag &= ~tcflag_t{ECHO};
         // Like the platform's password read, drops what was typed (and shown) beforehand.
@@ -102,8 +107,18 @@ class EchoCoupe {
 
     ~EchoCoupe() {
         if (coupe_) {
-            ::tcsetattr(STDIN_FILENO, TCSANOW, &avant_);
+            // No handler may run between the two steps: one would turn echo off again.
+            sigset_t signaux{};
+            sigset_t masque{};
+            sigemptyset(&signaux);
+            for (const int numero : SIGNAUX_FIN) {
+                sigaddset(&signaux, numero);
+            }
+            sigaddset(&signaux, SIGTSTP);
+            ::sigprocmask(SIG_BLOCK, &signaux, &masque);
             retablirSignaux();
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &avant_);
+            ::sigprocmask(SIG_SETMASK, &masque, nullptr);
         }
     }
 
@@ -116,6 +131,15 @@ class EchoCoupe {
     }
 
   private:
+    // Catches numero with action, *precedent keeping what was there; a signal the program
+    // was told to ignore stays ignored.
+    static void installer(int numero, const struct sigaction& action, struct sigaction* precedent) {
+        ::sigaction(numero, nullptr, precedent);
+        if (precedent->sa_handler != SIG_IGN) {
+            ::sigaction(numero, &action, nullptr);
+        }
+    }
+
     void retablirSignaux() {
         for (std::size_t i = 0; i < NB_SIGNAUX_FIN; ++i) {
             ::sigaction(SIGNAUX_FIN[i], &precedents_[i], nullptr);

@@ -438,7 +438,11 @@ void affichModifMDP() {
         viderLigne();
     }
 
-    const int resultat = verifModifMDP(nouveau.data(), confirmation.c_str(), decalage);
+    // A word holding a NUL byte could be neither stored whole nor typed at the login.
+    const bool sansNul =
+        nouveau.find('\0') == std::string::npos && confirmation.find('\0') == std::string::npos;
+    const int resultat =
+        sansNul ? verifModifMDP(nouveau.data(), confirmation.c_str(), decalage) : -1;
     effacerSecret(nouveau.data(), nouveau.size());
     effacerSecret(confirmation.data(), confirmation.size());
     if (resultat == 0) {
