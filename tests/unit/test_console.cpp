@@ -261,15 +261,37 @@ TEST(Afficher, EcritExactementCeQuEcritPrintf) {
     for (int k = -64; k <= 64; ++k) {
         valeurs.push_back(static_cast<float>(k) / 8.0F); // exact ties at the third decimal
     }
+    // Floats below 2^24 take the float path: its ties with all 24 bits used, the powers of two
+    // around it, its limit and the floats just past it (the other paths), the smallest floats.
+    for (const float v : {2097151.125F, 2097150.875F, 1048575.375F, 8388607.5F, 4194303.75F, 0.005F,
+                          0.015F, 0.025F, 1.0F / 1024, 1.0F / 256, 3.0F / 512}) {
+        valeurs.push_back(v);
+        valeurs.push_back(-v);
+    }
+    for (int k = -24; k <= 25; ++k) {
+        const float puissance = std::ldexp(1.0F, k);
+        for (const float v :
+             {std::nextafter(puissance, 0.0F), puissance, std::nextafter(puissance, HUGE_VALF)}) {
+            valeurs.push_back(v);
+            valeurs.push_back(-v);
+        }
+    }
+    for (const float v : {16777215.0F, 16777216.0F, 16777218.0F, 99999992.0F, 100000000.0F, FLT_MIN,
+                          std::nextafter(0.0F, 1.0F)}) {
+        valeurs.push_back(v);
+        valeurs.push_back(-v);
+    }
     std::mt19937 aleatoire(20261222);
     std::uniform_int_distribution<std::uint32_t> bits;
     std::uniform_real_distribution<float> courant(-2000.0F, 2000.0F);
+    std::uniform_real_distribution<float> autourDeLaLimite(-33554432.0F, 33554432.0F); // 2^25
     while (valeurs.size() < 100000) {
         const std::uint32_t motif = bits(aleatoire);
         float v = 0.0F;
         std::memcpy(&v, &motif, sizeof v);
         valeurs.push_back(std::isnan(v) ? courant(aleatoire) : v);
         valeurs.push_back(courant(aleatoire));
+        valeurs.push_back(autourDeLaLimite(aleatoire));
     }
 
     std::string attendu;
@@ -287,6 +309,11 @@ TEST(Afficher, EcritExactementCeQuEcritPrintf) {
                                    35184372088831.125,
                                    1e-310,
                                    -1e-310,
+                                   16777215.5,            // not a float: the exact path below 2^24
+                                   0.125000001,           // near a tie, not a float
+                                   std::ldexp(1.0, -140), // a float bit pattern below the floats
+                                   -std::ldexp(1.0, -1000),
+                                   std::ldexp(3.0, 60), // a float bit pattern past 2^46
                                    0.005,
                                    1e300};
     while (doubles.size() < 20000) {
