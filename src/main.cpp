@@ -54,11 +54,11 @@ bool repondreOption(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
-            (void)std::fputs(AIDE, stdout);
+            afficher("%s", AIDE);
             return true;
         }
         if (std::strcmp(argument, "--version") == 0 || std::strcmp(argument, "-V") == 0) {
-            (void)std::fputs("panier " PANIER_VERSION "\n", stdout);
+            afficher("panier " PANIER_VERSION "\n");
             return true;
         }
     }
@@ -105,17 +105,11 @@ int session() {
     }
 }
 
-// Flushes and closes standard output; false, with the reason written to standard error,
-// when anything written to it was lost.
+// Writes out and closes standard output; false, with the reason written to standard error
+// (the errno of the first failed write), when anything written to it was lost.
 bool fermerSortie() {
-    bool ecrite = std::ferror(stdout) == 0;
-    int erreur = EIO;
-    // A failed write keeps its text in the stream's buffer, so the final flush meets the
-    // failure again and tells its reason.
-    if (std::fflush(stdout) != 0) {
-        ecrite = false;
-        erreur = errno;
-    }
+    bool ecrite = viderSortie();
+    int erreur = erreurSortie();
     if (std::fclose(stdout) != 0 && ecrite) {
         ecrite = false;
         erreur = errno;
@@ -132,12 +126,11 @@ bool fermerSortie() {
 int main(int argc, char** argv) {
     // Before anything reads standard input or touches donnee/.
     if (repondreOption(argc, argv)) {
-        return 0;
+        return fermerSortie() ? 0 : 1;
     }
     // A closed output must not end a session before its save: writes then fail instead,
     // and the failure is told at the end.
     (void)std::signal(SIGPIPE, SIG_IGN);
-    preparerSortieStandard();
 
     int statut = 0;
     const VerrouDonnees verrou;

@@ -16,7 +16,6 @@
 #include <fstream>
 #include <initializer_list>
 #include <random>
-#include <stdio_ext.h>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -326,7 +325,7 @@ TEST(Afficher, EcritExactementCeQuEcritPrintf) {
     }
     afficher("%d %d %d%%%s;\n", INT_MIN, INT_MAX, 0, "mot");
     attendu += "-2147483648 2147483647 0%mot;\n";
-    std::fflush(stdout);
+    (void)viderSortie();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), attendu);
 }
 
@@ -392,7 +391,7 @@ static_assert(erreurDe<>("%%%%%%%%%%") == ErreurFormat::TropLongOuTropDePourcent
 template <typename Appel> std::string sortieDe(Appel appel) {
     testing::internal::CaptureStdout();
     appel();
-    std::fflush(stdout);
+    (void)viderSortie();
     return testing::internal::GetCapturedStdout();
 }
 
@@ -437,9 +436,9 @@ TEST(Signaler, FlushesStandardOutputFirstAndWritesToStandardError) {
     testing::internal::CaptureStderr();
     const std::string sortie = sortieDe([] {
         afficher("avant ");
-        EXPECT_GT(__fpending(stdout), 0U); // still in the buffer
+        EXPECT_GT(sortieEnAttente(), 0U); // still in the buffer
         signaler("alerte %d %s %.2f\n", 3, "x", 0.125);
-        EXPECT_EQ(__fpending(stdout), 0U);
+        EXPECT_EQ(sortieEnAttente(), 0U);
     });
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "alerte 3 x 0.12\n");
     EXPECT_EQ(sortie, "avant ");

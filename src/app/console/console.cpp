@@ -4,12 +4,14 @@
 #include <array>
 #include <bit>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 
 #ifndef PANIER_REELS_STANDARD
@@ -30,22 +32,22 @@ bool sansCouleur() {
     return reponse;
 }
 
-// Removes every colour escape (ESC [ digits and semicolons m) from texte.
-std::string sansEchappements(const std::string& texte) {
-    std::string net;
-    net.reserve(texte.size());
-    for (std::size_t i = 0; i < texte.size(); ++i) {
-        if (texte[i] == '\033' && i + 1 < texte.size() && texte[i + 1] == '[') {
-            std::size_t j = i + 2;
-            while (j < texte.size() && (estChiffre(texte[j]) || texte[j] == ';')) {
-                ++j;
+// Removes every colour escape (ESC [ digits and semicolons m) from the text [debut, fin) in
+// place and returns the new end.
+char* retirerEchappements(char* debut, char* fin) {
+    char* net = debut;
+    for (const char* c = debut; c < fin; ++c) {
+        if (*c == '\033' && c + 1 < fin && c[1] == '[') {
+            const char* m = c + 2;
+            while (m < fin && (estChiffre(*m) || *m == ';')) {
+                ++m;
             }
-            if (j < texte.size() && texte[j] == 'm') {
-                i = j;
+            if (m < fin && *m == 'm') {
+                c = m;
                 continue;
             }
         }
-        net.push_back(texte[i]);
+        *net++ = *c;
     }
     return net;
 }
@@ -158,7 +160,6 @@ char* ecrireFlottant(char* texte, double valeur) {
 // doubles), several times faster (README, Performance), unless the build asks for
 // std::to_chars alone.
 constexpr bool REELS_STANDARD = PANIER_REELS_STANDARD != 0;
-constexpr std::size_t LONGUEUR_REEL_MAX = 320; // 309 digits of DBL_MAX, sign, point, 2 decimals
 char* ecrireReel(char* texte, double valeur) {
     constexpr double limite = 70368744177664.0; // 2^46
     if (!REELS_STANDARD && estFlottantCourt(valeur)) {
@@ -169,9 +170,6 @@ char* ecrireReel(char* texte, double valeur) {
     }
     return std::to_chars(texte, texte + LONGUEUR_REEL_MAX, valeur, std::chars_format::fixed, 2).ptr;
 }
-
-// Room for the longest int, "-2147483648".
-constexpr std::size_t LONGUEUR_ENTIER_MAX = 11;
 
 // memcpy(vers, depuis, taille), with the short pieces most messages are made of copied by a
 // few fixed-size moves that read and write only the taille bytes, instead of a call.
@@ -191,118 +189,150 @@ void copier(char* vers, const char* depuis, std::size_t taille) {
     }
 }
 
-// Where the text of one message is collected before it is handed on in one piece: to the
-// stream, or, when recueil is given, to the end of *recueil. The memory is not cleared: only
-// what was written is handed on.
-class Tampon {
-  public:
-    static constexpr std::size_t TAILLE = 4096;
-
-    // texte_ is left uninitialised on purpose: clearing it would cost more than the message.
-    // cppcheck-suppress uninitMemberVar
-    Tampon(std::FILE* flux, std::string* recueil) : flux_(flux), recueil_(recueil) {}
-
-    [[nodiscard]] char* debut() { return texte_; }
-    [[nodiscard]] const char* fin() const { return texte_ + TAILLE; }
-
-    // Hands on texte_[0, fin) and returns the start of the emptied memory.
-    char* vider(const char* fin) {
-        livrer(texte_, static_cast<std::size_t>(fin - texte_));
-        return texte_;
+// Copies the literal text of morceau from format to vers, which has room for DEBORD_MAX bytes
+// past it, and returns the end of the copy. When the format holds 16 or 32 readable bytes
+// from the piece on, one move of that size copies it (the bytes past the piece are written
+// over later, or left past the end of the message).
+char* copierLitteral(char* vers, const char* format, const Morceau& morceau) {
+    const char* depuis = format + morceau.debut;
+    if (morceau.taille <= 16 && morceau.lisibles >= 16) {
+        std::memcpy(vers, depuis, 16);
+    } else if (morceau.taille <= DEBORD_MAX && morceau.lisibles >= DEBORD_MAX) {
+        std::memcpy(vers, depuis, DEBORD_MAX);
+    } else {
+        copier(vers, depuis, morceau.taille);
     }
+    return vers + morceau.taille;
+}
 
-    // Hands on texte[0, taille) as it is.
-    void livrer(const char* texte, std::size_t taille) {
-        if (recueil_ != nullptr) {
-            recueil_->append(texte, taille);
-        } else {
-            (void)fwrite_unlocked(texte, 1, taille, flux_); // a failure shows in ferror(flux_)
-        }
-    }
-
-  private:
-    std::FILE* flux_;
-    std::string* recueil_;
-    char texte_[TAILLE]; // not initialised: only the written part is read
-};
-
-// Writes the pieces of a message and their arguments into tampon and hands it all on.
-void composer(Tampon& tampon, const char* format, const Morceau* morceaux, std::size_t nbMorceaux,
-              const Argument* arguments) {
-    // The write position stays in a local, so the compiler keeps it in a register.
-    char* curseur = tampon.debut();
-    const char* const fin = tampon.fin();
-    const auto libre = [&] { return static_cast<std::size_t>(fin - curseur); };
-    const auto ajouter = [&](const char* texte, std::size_t taille) {
-        if (taille > libre()) {
-            curseur = tampon.vider(curseur);
-            if (taille > libre()) {
-                tampon.livrer(texte, taille);
-                return;
-            }
-        }
-        copier(curseur, texte, taille);
-        curseur += taille;
-    };
-    const auto reserver = [&](std::size_t taille) {
-        if (taille > libre()) {
-            curseur = tampon.vider(curseur);
-        }
-    };
+// Writes the pieces of a message and their arguments from curseur on, where there is room for
+// the message's longueur (longueurMessage), and returns the end of the text.
+char* composer(char* curseur, const char* format, const Morceau* morceaux, std::size_t nbMorceaux,
+               const Argument* arguments) {
     for (std::size_t i = 0; i < nbMorceaux; ++i) {
         const Morceau& morceau = morceaux[i];
-        ajouter(format + morceau.debut, morceau.taille);
+        curseur = copierLitteral(curseur, format, morceau);
         switch (morceau.conversion) {
         case Conversion::Aucune:
             break;
         case Conversion::Entier:
-            reserver(LONGUEUR_ENTIER_MAX);
             curseur = std::to_chars(curseur, curseur + LONGUEUR_ENTIER_MAX, arguments->entier).ptr;
             ++arguments;
             break;
         case Conversion::Texte:
-            ajouter(arguments->texte, arguments->taille);
+            copier(curseur, arguments->texte, arguments->taille);
+            curseur += arguments->taille;
             ++arguments;
             break;
         case Conversion::Reel:
-            reserver(LONGUEUR_REEL_MAX);
             curseur = ecrireReel(curseur, arguments->reel);
             ++arguments;
             break;
         }
     }
-    (void)tampon.vider(curseur);
+    return curseur;
+}
+
+// Composes a message of at most longueur bytes in memory of its own (not cleared) and hands
+// the text, colour escapes left out with NO_COLOR, to livrer(const char*, std::size_t).
+template <typename Livraison>
+void composerAPart(const char* format, const Morceau* morceaux, std::size_t nbMorceaux,
+                   const Argument* arguments, std::size_t longueur, Livraison livrer) {
+    const auto texte = std::make_unique_for_overwrite<char[]>(longueur);
+    char* fin = composer(texte.get(), format, morceaux, nbMorceaux, arguments);
+    if (sansCouleur()) {
+        fin = retirerEchappements(texte.get(), fin);
+    }
+    livrer(texte.get(), static_cast<std::size_t>(fin - texte.get()));
+}
+
+// Standard output's buffer, the one piece of state of the output side.
+struct SortieStandard {
+    static constexpr std::size_t TAILLE = std::size_t{1} << 16;
+    char texte[TAILLE]{}; // texte[0, taille) waits to be written
+    std::size_t taille = 0;
+    int erreur = 0; // errno of the first failed write, 0 while none failed
+};
+
+SortieStandard& sortieStandard() {
+    static SortieStandard sortie;
+    return sortie;
+}
+
+// True when standard output is a terminal, which sees each line as soon as it is complete.
+bool sortieSurTerminal() {
+    static const bool terminal = ::isatty(STDOUT_FILENO) != 0;
+    return terminal;
+}
+
+// Writes texte[0, taille) to standard output, unless a write has failed before; the first
+// failure's errno is kept in sortie.erreur.
+void ecrireSortie(SortieStandard& sortie, const char* texte, std::size_t taille) {
+    while (taille > 0 && sortie.erreur == 0) {
+        const ssize_t ecrit = ::write(STDOUT_FILENO, texte, taille);
+        if (ecrit > 0) {
+            texte += ecrit;
+            taille -= static_cast<std::size_t>(ecrit);
+        } else if (ecrit < 0 && errno != EINTR) {
+            sortie.erreur = errno;
+        } else if (ecrit == 0) {
+            sortie.erreur = EIO; // nothing written, no reason given
+        }
+    }
 }
 
 } // namespace
 
-void ecrireMessage(std::FILE* flux, const char* format, const Morceau* morceaux,
-                   std::size_t nbMorceaux, const Argument* arguments) {
+void afficherMessage(const char* format, const Morceau* morceaux, std::size_t nbMorceaux,
+                     const Argument* arguments, std::size_t longueur) {
+    SortieStandard& sortie = sortieStandard();
+    if (longueur > SortieStandard::TAILLE - sortie.taille) {
+        (void)viderSortie();
+        if (longueur > SortieStandard::TAILLE) {
+            composerAPart(format, morceaux, nbMorceaux, arguments, longueur,
+                          [&sortie](const char* texte, std::size_t taille) {
+                              ecrireSortie(sortie, texte, taille);
+                          });
+            return;
+        }
+    }
+    char* const debut = sortie.texte + sortie.taille;
+    char* fin = composer(debut, format, morceaux, nbMorceaux, arguments);
     if (sansCouleur()) {
-        std::string texte;
-        Tampon tampon(flux, &texte);
-        composer(tampon, format, morceaux, nbMorceaux, arguments);
-        const std::string net = sansEchappements(texte);
-        (void)fwrite_unlocked(net.data(), 1, net.size(), flux);
-        return;
+        fin = retirerEchappements(debut, fin);
     }
-    if (nbMorceaux == 1) { // literal text only: straight from the format
-        (void)fwrite_unlocked(format + morceaux->debut, 1, morceaux->taille, flux);
-        return;
+    sortie.taille = static_cast<std::size_t>(fin - sortie.texte);
+    if (sortieSurTerminal() &&
+        std::memchr(debut, '\n', static_cast<std::size_t>(fin - debut)) != nullptr) {
+        (void)viderSortie();
     }
-    Tampon tampon(flux, nullptr);
-    composer(tampon, format, morceaux, nbMorceaux, arguments);
 }
 
-void preparerSortieStandard() {
-    if (::isatty(STDOUT_FILENO) == 0) {
-        // Static: standard output is flushed at exit, after main has returned.
-        static char tampon[std::size_t{1} << 16];
-        (void)std::setvbuf(stdout, tampon, _IOFBF, sizeof tampon);
-    }
+void signalerMessage(const char* format, const Morceau* morceaux, std::size_t nbMorceaux,
+                     const Argument* arguments, std::size_t longueur) {
+    (void)viderSortie();
+    composerAPart(format, morceaux, nbMorceaux, arguments, longueur,
+                  [](const char* texte, std::size_t taille) {
+                      (void)std::fwrite(texte, 1, taille, stderr); // unbuffered: one write
+                  });
+}
+
+bool viderSortie() {
+    SortieStandard& sortie = sortieStandard();
+    ecrireSortie(sortie, sortie.texte, sortie.taille);
+    sortie.taille = 0;
+    return sortie.erreur == 0;
+}
+
+int erreurSortie() {
+    return sortieStandard().erreur;
+}
+
+std::size_t sortieEnAttente() {
+    return sortieStandard().taille;
 }
 
 void signalerSysteme(const char* etiquette) {
-    (void)std::fflush(stdout);
+    (void)viderSortie();
     std::perror(etiquette);
 }

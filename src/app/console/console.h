@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -74,11 +75,23 @@ void reprendreEntreeStandard();
 enum class Conversion : unsigned char { Aucune, Entier, Texte, Reel };
 
 // One piece of a message: the literal text format[debut, debut + taille), then conversion.
+// lisibles is how many bytes of the format may be read from debut on, its terminating NUL
+// included (at most UINT16_MAX), so that short pieces can be copied by fixed-size moves.
 struct Morceau {
     std::uint16_t debut = 0;
     std::uint16_t taille = 0;
+    std::uint16_t lisibles = 0;
     Conversion conversion = Conversion::Aucune;
 };
+
+// Most characters an int ("-2147483648") and a real as "%.2f" (309 digits of DBL_MAX, sign,
+// point, two decimals) take.
+constexpr std::size_t LONGUEUR_ENTIER_MAX = 11;
+constexpr std::size_t LONGUEUR_REEL_MAX = 320;
+
+// Bytes a message may write past its end while it is composed: literal text is copied by
+// moves of this size at most.
+constexpr std::size_t DEBORD_MAX = 32;
 
 // Most "%%" one format may hold beyond its arguments.
 constexpr std::size_t POURCENTS_MAX = 4;
@@ -94,9 +107,12 @@ enum class ErreurFormat : unsigned char {
 };
 
 // A format cut into pieces for nbArguments arguments, or the reason it is refused.
+// longueurMax is the room its message needs, string arguments left out: the literal text, the
+// longest int or real for each conversion, and DEBORD_MAX.
 template <std::size_t nbArguments> struct Decoupe {
     std::array<Morceau, nbArguments + 1 + POURCENTS_MAX> morceaux{};
     std::size_t nbMorceaux = 0;
+    std::size_t longueurMax = 0;
     ErreurFormat erreur = ErreurFormat::Aucune;
 };
 
@@ -141,8 +157,9 @@ decouperFormat(const char* format, const std::array<Conversion, nbArguments>& at
             decoupe.erreur = ErreurFormat::TropLongOuTropDePourcents;
             return false;
         }
-        decoupe.morceaux[decoupe.nbMorceaux++] = {
-            static_cast<std::uint16_t>(debut), static_cast<std::uint16_t>(fin - debut), conversion};
+        decoupe.morceaux[decoupe.nbMorceaux++] = {static_cast<std::uint16_t>(debut),
+                                                  static_cast<std::uint16_t>(fin - debut), 0,
+                                                  conversion};
         return true;
     };
     for (; format[i] != '\0'; ++i) {
@@ -175,7 +192,19 @@ decouperFormat(const char* format, const std::array<Conversion, nbArguments>& at
         decoupe.erreur = ErreurFormat::ArgumentsEnTrop;
         return decoupe;
     }
-    (void)fermer(i, Conversion::Aucune);
+    if (!fermer(i, Conversion::Aucune)) {
+        return decoupe;
+    }
+    decoupe.longueurMax = DEBORD_MAX;
+    for (std::size_t j = 0; j < decoupe.nbMorceaux; ++j) {
+        Morceau& morceau = decoupe.morceaux[j];
+        morceau.lisibles =
+            static_cast<std::uint16_t>(std::min<std::size_t>(i + 1 - morceau.debut, UINT16_MAX));
+        decoupe.longueurMax +=
+            morceau.taille + (morceau.conversion == Conversion::Entier ? LONGUEUR_ENTIER_MAX
+                              : morceau.conversion == Conversion::Reel ? LONGUEUR_REEL_MAX
+                                                                       : 0);
+    }
     return decoupe;
 }
 
@@ -234,6 +263,7 @@ template <typename... Arguments> class FormatMessage {
     [[nodiscard]] const char* texte() const { return texte_; }
     [[nodiscard]] const Morceau* morceaux() const { return decoupe_.morceaux.data(); }
     [[nodiscard]] std::size_t nbMorceaux() const { return decoupe_.nbMorceaux; }
+    [[nodiscard]] std::size_t longueurMax() const { return decoupe_.longueurMax; }
 
   private:
     const char* texte_;
@@ -273,33 +303,62 @@ inline Argument argumentDe(const std::string& texte) {
     return argument;
 }
 
-// Writes the message of format (nbMorceaux pieces, their arguments in order) to flux in
-// one write, colour escapes left out with NO_COLOR set and not empty. A failed write shows
-// in ferror(flux) only.
-void ecrireMessage(std::FILE* flux, const char* format, const Morceau* morceaux,
-                   std::size_t nbMorceaux, const Argument* arguments);
+// Writes the message of format (nbMorceaux pieces, their arguments in order), which takes
+// longueur bytes at most, DEBORD_MAX included, into standard output's buffer, colour escapes
+// left out with NO_COLOR set and not empty. The buffer is written out first when the message
+// does not fit, and after the message when standard output is a terminal and the message
+// holds a newline. A failed write shows in erreurSortie only.
+void afficherMessage(const char* format, const Morceau* morceaux, std::size_t nbMorceaux,
+                     const Argument* arguments, std::size_t longueur);
 
-// Gives standard output, when it is not a terminal, a large buffer of its own that lives
-// until the end of the program; a terminal keeps line buffering. Call before any output.
-void preparerSortieStandard();
+// The same message to standard error in one write, standard output's buffer written out first.
+void signalerMessage(const char* format, const Morceau* morceaux, std::size_t nbMorceaux,
+                     const Argument* arguments, std::size_t longueur);
+
+// Standard output goes through a buffer of this module's own (64 KiB, static storage), never
+// through stdout: every flush of it goes through here.
+
+// Writes out what standard output's buffer holds, with write(2) retried on EINTR and short
+// writes. Returns false when a write to standard output has failed, now or before: after the
+// first failure nothing more is written.
+bool viderSortie();
+
+// errno of the first failed write to standard output, 0 when none failed.
+[[nodiscard]] int erreurSortie();
+
+// Bytes of standard output waiting in the buffer.
+[[nodiscard]] std::size_t sortieEnAttente();
+
+// The room a message of format needs with these arguments: format.longueurMax() and the
+// length of every string.
+template <std::size_t nbArguments>
+std::size_t longueurMessage(std::size_t longueurFormat,
+                            const std::array<Argument, nbArguments>& valeurs) {
+    std::size_t longueur = longueurFormat;
+    for (const Argument& valeur : valeurs) {
+        longueur += valeur.taille;
+    }
+    return longueur;
+}
 
 // The message to standard output.
 template <typename... Arguments>
 void afficher(const FormatMessage<std::type_identity_t<Arguments>...>& format,
               const Arguments&... arguments) {
     const std::array<Argument, sizeof...(Arguments)> valeurs{argumentDe(arguments)...};
-    ecrireMessage(stdout, format.texte(), format.morceaux(), format.nbMorceaux(), valeurs.data());
+    afficherMessage(format.texte(), format.morceaux(), format.nbMorceaux(), valeurs.data(),
+                    longueurMessage(format.longueurMax(), valeurs));
 }
 
-// The message to standard error, standard output being flushed first so that a merged
+// The message to standard error, standard output being written out first so that a merged
 // transcript reads in dialogue order.
 template <typename... Arguments>
 void signaler(const FormatMessage<std::type_identity_t<Arguments>...>& format,
               const Arguments&... arguments) {
-    (void)std::fflush(stdout);
     const std::array<Argument, sizeof...(Arguments)> valeurs{argumentDe(arguments)...};
-    ecrireMessage(stderr, format.texte(), format.morceaux(), format.nbMorceaux(), valeurs.data());
+    signalerMessage(format.texte(), format.morceaux(), format.nbMorceaux(), valeurs.data(),
+                    longueurMessage(format.longueurMax(), valeurs));
 }
 
-// perror(etiquette), standard output flushed first.
+// perror(etiquette), standard output written out first.
 void signalerSysteme(const char* etiquette);

@@ -67,7 +67,7 @@ class EntreeStandard {
                            : Attente::Possible;
         }
         if (attente_ == Attente::Possible) {
-            (void)std::fflush(stdout);
+            (void)viderSortie();
         }
         for (;;) {
             const ssize_t lu = ::read(STDIN_FILENO, tampon_, sizeof tampon_);
