@@ -154,110 +154,10 @@ char* ecrireFlottant(char* texte, double valeur) {
     return texte + 3;
 }
 
-// Writes valeur as "%.2f" writes it into texte, which has room for LONGUEUR_REEL_MAX
-// characters, and returns the end of the text. std::to_chars gives printf's digits in the C
-// locale; the reals a shop deals in go through ecrireFlottant (floats) or ecrireCentimes (other
-// doubles), several times faster (README, Performance), unless the build asks for
-// std::to_chars alone.
+// std::to_chars gives printf's digits in the C locale; the reals a shop deals in go through
+// ecrireFlottant (floats) or ecrireCentimes (other doubles), several times faster (README,
+// Performance), unless the build asks for std::to_chars alone.
 constexpr bool REELS_STANDARD = PANIER_REELS_STANDARD != 0;
-char* ecrireReel(char* texte, double valeur) {
-    constexpr double limite = 70368744177664.0; // 2^46
-    if (!REELS_STANDARD && estFlottantCourt(valeur)) {
-        return ecrireFlottant(texte, valeur);
-    }
-    if (!REELS_STANDARD && std::isfinite(valeur) && std::fabs(valeur) < limite) {
-        return ecrireCentimes(texte, valeur);
-    }
-    return std::to_chars(texte, texte + LONGUEUR_REEL_MAX, valeur, std::chars_format::fixed, 2).ptr;
-}
-
-// memcpy(vers, depuis, taille), with the short pieces most messages are made of copied by a
-// few fixed-size moves that read and write only the taille bytes, instead of a call.
-void copier(char* vers, const char* depuis, std::size_t taille) {
-    if (taille >= 8 && taille <= 16) {
-        std::memcpy(vers, depuis, 8);
-        std::memcpy(vers + taille - 8, depuis + taille - 8, 8);
-    } else if (taille >= 4 && taille < 8) {
-        std::memcpy(vers, depuis, 4);
-        std::memcpy(vers + taille - 4, depuis + taille - 4, 4);
-    } else if (taille > 0 && taille < 4) {
-        vers[0] = depuis[0];
-        vers[taille / 2] = depuis[taille / 2];
-        vers[taille - 1] = depuis[taille - 1];
-    } else if (taille > 16) {
-        std::memcpy(vers, depuis, taille);
-    }
-}
-
-// Copies the literal text of morceau from format to vers, which has room for DEBORD_MAX bytes
-// past it, and returns the end of the copy. When the format holds 16 or 32 readable bytes
-// from the piece on, one move of that size copies it (the bytes past the piece are written
-// over later, or left past the end of the message).
-char* copierLitteral(char* vers, const char* format, const Morceau& morceau) {
-    const char* depuis = format + morceau.debut;
-    if (morceau.taille <= 16 && morceau.lisibles >= 16) {
-        std::memcpy(vers, depuis, 16);
-    } else if (morceau.taille <= DEBORD_MAX && morceau.lisibles >= DEBORD_MAX) {
-        std::memcpy(vers, depuis, DEBORD_MAX);
-    } else {
-        copier(vers, depuis, morceau.taille);
-    }
-    return vers + morceau.taille;
-}
-
-// Writes the pieces of a message and their arguments from curseur on, where there is room for
-// the message's longueur (longueurMessage), and returns the end of the text.
-char* composer(char* curseur, const char* format, const Morceau* morceaux, std::size_t nbMorceaux,
-               const Argument* arguments) {
-    for (std::size_t i = 0; i < nbMorceaux; ++i) {
-        const Morceau& morceau = morceaux[i];
-        curseur = copierLitteral(curseur, format, morceau);
-        switch (morceau.conversion) {
-        case Conversion::Aucune:
-            break;
-        case Conversion::Entier:
-            curseur = std::to_chars(curseur, curseur + LONGUEUR_ENTIER_MAX, arguments->entier).ptr;
-            ++arguments;
-            break;
-        case Conversion::Texte:
-            copier(curseur, arguments->texte, arguments->taille);
-            curseur += arguments->taille;
-            ++arguments;
-            break;
-        case Conversion::Reel:
-            curseur = ecrireReel(curseur, arguments->reel);
-            ++arguments;
-            break;
-        }
-    }
-    return curseur;
-}
-
-// Composes a message of at most longueur bytes in memory of its own (not cleared) and hands
-// the text, colour escapes left out with NO_COLOR, to livrer(const char*, std::size_t).
-template <typename Livraison>
-void composerAPart(const char* format, const Morceau* morceaux, std::size_t nbMorceaux,
-                   const Argument* arguments, std::size_t longueur, Livraison livrer) {
-    const auto texte = std::make_unique_for_overwrite<char[]>(longueur);
-    char* fin = composer(texte.get(), format, morceaux, nbMorceaux, arguments);
-    if (sansCouleur()) {
-        fin = retirerEchappements(texte.get(), fin);
-    }
-    livrer(texte.get(), static_cast<std::size_t>(fin - texte.get()));
-}
-
-// Standard output's buffer, the one piece of state of the output side.
-struct SortieStandard {
-    static constexpr std::size_t TAILLE = std::size_t{1} << 16;
-    char texte[TAILLE]{}; // texte[0, taille) waits to be written
-    std::size_t taille = 0;
-    int erreur = 0; // errno of the first failed write, 0 while none failed
-};
-
-SortieStandard& sortieStandard() {
-    static SortieStandard sortie;
-    return sortie;
-}
 
 // True when standard output is a terminal, which sees each line as soon as it is complete.
 bool sortieSurTerminal() {
@@ -283,24 +183,57 @@ void ecrireSortie(SortieStandard& sortie, const char* texte, std::size_t taille)
 
 } // namespace
 
-void afficherMessage(const char* format, const Morceau* morceaux, std::size_t nbMorceaux,
-                     const Argument* arguments, std::size_t longueur) {
-    SortieStandard& sortie = sortieStandard();
-    if (longueur > SortieStandard::TAILLE - sortie.taille) {
-        (void)viderSortie();
-        if (longueur > SortieStandard::TAILLE) {
-            composerAPart(format, morceaux, nbMorceaux, arguments, longueur,
-                          [&sortie](const char* texte, std::size_t taille) {
-                              ecrireSortie(sortie, texte, taille);
-                          });
-            return;
-        }
+char* ecrireEntier(char* texte, int entier) {
+    return std::to_chars(texte, texte + LONGUEUR_ENTIER_MAX, entier).ptr;
+}
+
+char* ecrireReel(char* texte, double reel) {
+    constexpr double limite = 70368744177664.0; // 2^46
+    if (!REELS_STANDARD && estFlottantCourt(reel)) {
+        return ecrireFlottant(texte, reel);
     }
-    char* const debut = sortie.texte + sortie.taille;
-    char* fin = composer(debut, format, morceaux, nbMorceaux, arguments);
+    if (!REELS_STANDARD && std::isfinite(reel) && std::fabs(reel) < limite) {
+        return ecrireCentimes(texte, reel);
+    }
+    return std::to_chars(texte, texte + LONGUEUR_REEL_MAX, reel, std::chars_format::fixed, 2).ptr;
+}
+
+char* copierMorceau(char* vers, const char* format, const Morceau& morceau) {
+    const char* depuis = format + morceau.debut;
+    const char* const fin = depuis + morceau.taille;
+    const std::size_t taille = morceau.taille;
+    if (!morceau.pourcents && taille < 8) { // in a format of less than 8 bytes
+        for (std::size_t i = 0; i < taille; ++i) {
+            vers[i] = depuis[i];
+        }
+        return vers + taille;
+    }
+    if (!morceau.pourcents) {
+        std::memcpy(vers, depuis, taille);
+        return vers + taille;
+    }
+    while (depuis < fin) {
+        const char c = *depuis;
+        *vers++ = c;
+        depuis += c == '%' ? 2 : 1; // "%%": the second one is not text
+    }
+    return vers;
+}
+
+char* reserverSortieVidee(std::size_t longueur) {
+    (void)viderSortie();
+    return longueur <= SortieStandard::TAILLE ? sortieStandard().texte : nullptr;
+}
+
+bool messagesRetouches() {
+    return sansCouleur() || sortieSurTerminal();
+}
+
+void validerSortieRetouchee(char* debut, char* fin) {
     if (sansCouleur()) {
         fin = retirerEchappements(debut, fin);
     }
+    SortieStandard& sortie = sortieStandard();
     sortie.taille = static_cast<std::size_t>(fin - sortie.texte);
     if (sortieSurTerminal() &&
         std::memchr(debut, '\n', static_cast<std::size_t>(fin - debut)) != nullptr) {
@@ -308,13 +241,21 @@ void afficherMessage(const char* format, const Morceau* morceaux, std::size_t nb
     }
 }
 
-void signalerMessage(const char* format, const Morceau* morceaux, std::size_t nbMorceaux,
-                     const Argument* arguments, std::size_t longueur) {
+std::unique_ptr<char[]> memoireMessage(std::size_t longueur) {
+    return std::make_unique_for_overwrite<char[]>(longueur);
+}
+
+void livrerMessage(char* debut, char* fin, bool erreurs) {
     (void)viderSortie();
-    composerAPart(format, morceaux, nbMorceaux, arguments, longueur,
-                  [](const char* texte, std::size_t taille) {
-                      (void)std::fwrite(texte, 1, taille, stderr); // unbuffered: one write
-                  });
+    if (sansCouleur()) {
+        fin = retirerEchappements(debut, fin);
+    }
+    const auto taille = static_cast<std::size_t>(fin - debut);
+    if (erreurs) {
+        (void)std::fwrite(debut, 1, taille, stderr); // unbuffered: one write
+    } else {
+        ecrireSortie(sortieStandard(), debut, taille);
+    }
 }
 
 bool viderSortie() {
