@@ -325,6 +325,25 @@ TEST(Afficher, EcritExactementCeQuEcritPrintf) {
     }
     afficher("%d %d %d%%%s;\n", INT_MIN, INT_MAX, 0, "mot");
     attendu += "-2147483648 2147483647 0%mot;\n";
+    // Ints below 10^8 take the table of two digits: every length, and the ints past it.
+    std::vector<int> entiers = {INT_MIN, INT_MIN + 1, INT_MAX, -1, 0};
+    for (int puissance = 1; puissance <= 1000000000; puissance *= 10) {
+        for (const int ecart : {-1, 0, 1}) {
+            entiers.push_back(puissance + ecart);
+            entiers.push_back(-(puissance + ecart));
+        }
+    }
+    std::uniform_int_distribution<int> entier(INT_MIN, INT_MAX);
+    std::uniform_int_distribution<int> petit(-1000, 100000);
+    while (entiers.size() < 20000) {
+        entiers.push_back(entier(aleatoire));
+        entiers.push_back(petit(aleatoire));
+    }
+    for (const int v : entiers) {
+        afficher("%d|", v);
+        std::snprintf(tampon, sizeof tampon, "%d|", v);
+        attendu += tampon;
+    }
     (void)viderSortie();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), attendu);
 }

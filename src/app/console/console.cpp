@@ -14,10 +14,6 @@
 #include <memory>
 #include <unistd.h>
 
-#ifndef PANIER_REELS_STANDARD
-#define PANIER_REELS_STANDARD 0 // 1: every real through std::to_chars (for measurement)
-#endif
-
 namespace {
 
 bool estChiffre(int c) {
@@ -52,16 +48,6 @@ char* retirerEchappements(char* debut, char* fin) {
     return net;
 }
 
-// "00", "01", ... "99" end to end.
-constexpr std::array<char, 200> DEUX_CHIFFRES = [] {
-    std::array<char, 200> chiffres{};
-    for (std::size_t i = 0; i < 100; ++i) {
-        chiffres[2 * i] = static_cast<char>('0' + i / 10);
-        chiffres[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return chiffres;
-}();
-
 // Writes round-half-even(|valeur| x 100) cents as "%.2f" writes them, sign included, for a
 // finite |valeur| below 2^46, and returns the end of the text. valeur is m x 2^-s exactly (m
 // of 53 bits), so the cents are (100 m) >> s in 64-bit integers, the bits shifted out
@@ -94,71 +80,6 @@ char* ecrireCentimes(char* texte, double valeur) {
     return texte + 3;
 }
 
-// Writes n, below 10^8, in decimal into texte and returns the end of the text. The one- and
-// two-digit numbers most amounts have are written at once; longer ones two digits at a time
-// from the table, from the last pair back.
-char* ecrireEntierCourt(char* texte, std::uint32_t n) {
-    if (n < 10) {
-        *texte = static_cast<char>('0' + n);
-        return texte + 1;
-    }
-    if (n < 100) {
-        std::memcpy(texte, &DEUX_CHIFFRES[2 * n], 2);
-        return texte + 2;
-    }
-    std::size_t chiffres = 3;
-    for (std::uint32_t seuil = 1000; n >= seuil && chiffres < 8; seuil *= 10) {
-        ++chiffres;
-    }
-    char* const fin = texte + chiffres;
-    char* paire = fin;
-    while (n >= 100) {
-        paire -= 2;
-        std::memcpy(paire, &DEUX_CHIFFRES[2 * (n % 100)], 2);
-        n /= 100;
-    }
-    if (n >= 10) {
-        std::memcpy(paire - 2, &DEUX_CHIFFRES[2 * n], 2);
-    } else {
-        paire[-1] = static_cast<char>('0' + n);
-    }
-    return fin;
-}
-
-// Below this magnitude a float widened to double is written by ecrireFlottant: its cents fit
-// in 32 bits and its euros in 8 digits.
-constexpr double LIMITE_FLOTTANT = 16777216.0; // 2^24
-
-// True when valeur is a float widened to double (its 29 lowest mantissa bits are zero, so it
-// has 24 significant bits at most) of a magnitude below LIMITE_FLOTTANT.
-bool estFlottantCourt(double valeur) {
-    constexpr std::uint64_t bitsAbsents = (std::uint64_t{1} << 29) - 1U;
-    return (std::bit_cast<std::uint64_t>(valeur) & bitsAbsents) == 0 &&
-           std::fabs(valeur) < LIMITE_FLOTTANT;
-}
-
-// Writes valeur, for which estFlottantCourt holds, as "%.2f" writes it, sign included, and
-// returns the end of the text. |valeur| x 100 is exact (24 + 7 significant bits at most), and
-// adding 2^52 rounds it to an integer as the hardware rounds in its default mode, to nearest,
-// ties to even, which is how printf rounds: the integer is then the low bits of the sum.
-char* ecrireFlottant(char* texte, double valeur) {
-    constexpr double deux52 = 4503599627370496.0;
-    const double somme = std::fabs(valeur) * 100.0 + deux52;
-    const auto cents = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(somme) -
-                                                  std::bit_cast<std::uint64_t>(deux52));
-    *texte = '-';
-    texte += std::signbit(valeur) ? 1 : 0;
-    texte = ecrireEntierCourt(texte, cents / 100);
-    *texte = '.';
-    std::memcpy(texte + 1, &DEUX_CHIFFRES[2 * (cents % 100)], 2);
-    return texte + 3;
-}
-
-// std::to_chars gives printf's digits in the C locale; the reals a shop deals in go through
-// ecrireFlottant (floats) or ecrireCentimes (other doubles), several times faster (README,
-// Performance), unless the build asks for std::to_chars alone.
-constexpr bool REELS_STANDARD = PANIER_REELS_STANDARD != 0;
-
 // True when standard output is a terminal, which sees each line as soon as it is complete.
 bool sortieSurTerminal() {
     static const bool terminal = ::isatty(STDOUT_FILENO) != 0;
@@ -183,15 +104,12 @@ void ecrireSortie(SortieStandard& sortie, const char* texte, std::size_t taille)
 
 } // namespace
 
-char* ecrireEntier(char* texte, int entier) {
+char* ecrireEntierLong(char* texte, int entier) {
     return std::to_chars(texte, texte + LONGUEUR_ENTIER_MAX, entier).ptr;
 }
 
-char* ecrireReel(char* texte, double reel) {
+char* ecrireReelLong(char* texte, double reel) {
     constexpr double limite = 70368744177664.0; // 2^46
-    if (!REELS_STANDARD && estFlottantCourt(reel)) {
-        return ecrireFlottant(texte, reel);
-    }
     if (!REELS_STANDARD && std::isfinite(reel) && std::fabs(reel) < limite) {
         return ecrireCentimes(texte, reel);
     }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -322,13 +323,109 @@ inline std::size_t tailleVariable(const Texte& texte) {
     return texte.taille;
 }
 
+// "00", "01", ... "99" end to end.
+inline constexpr std::array<char, 200> DEUX_CHIFFRES = [] {
+    std::array<char, 200> chiffres{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        chiffres[2 * i] = static_cast<char>('0' + i / 10);
+        chiffres[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return chiffres;
+}();
+
+// Writes n, below 10^8, in decimal into texte and returns the end of the text. The one- and
+// two-digit numbers most amounts have are written at once; longer ones two digits at a time
+// from the table, from the last pair back.
+inline char* ecrireEntierCourt(char* texte, std::uint32_t n) {
+    if (n < 10) {
+        *texte = static_cast<char>('0' + n);
+        return texte + 1;
+    }
+    if (n < 100) {
+        std::memcpy(texte, &DEUX_CHIFFRES[2 * n], 2);
+        return texte + 2;
+    }
+    std::size_t chiffres = 3;
+    for (std::uint32_t seuil = 1000; n >= seuil && chiffres < 8; seuil *= 10) {
+        ++chiffres;
+    }
+    char* const fin = texte + chiffres;
+    char* paire = fin;
+    while (n >= 100) {
+        paire -= 2;
+        std::memcpy(paire, &DEUX_CHIFFRES[2 * (n % 100)], 2);
+        n /= 100;
+    }
+    if (n >= 10) {
+        std::memcpy(paire - 2, &DEUX_CHIFFRES[2 * n], 2);
+    } else {
+        paire[-1] = static_cast<char>('0' + n);
+    }
+    return fin;
+}
+
+// Below this magnitude a float widened to double is written by ecrireFlottant: its cents fit
+// in 32 bits and its euros in 8 digits.
+constexpr double LIMITE_FLOTTANT = 16777216.0; // 2^24
+
+// True when valeur is a float widened to double (its 29 lowest mantissa bits are zero, so it
+// has 24 significant bits at most) of a magnitude below LIMITE_FLOTTANT.
+inline bool estFlottantCourt(double valeur) {
+    constexpr std::uint64_t bitsAbsents = (std::uint64_t{1} << 29) - 1U;
+    return (std::bit_cast<std::uint64_t>(valeur) & bitsAbsents) == 0 &&
+           std::fabs(valeur) < LIMITE_FLOTTANT;
+}
+
+// Writes valeur, for which estFlottantCourt holds, as "%.2f" writes it, sign included, and
+// returns the end of the text. |valeur| x 100 is exact (24 + 7 significant bits at most), and
+// adding 2^52 rounds it to an integer as the hardware rounds in its default mode, to nearest,
+// ties to even, which is how printf rounds: the integer is then the low bits of the sum.
+inline char* ecrireFlottant(char* texte, double valeur) {
+    constexpr double deux52 = 4503599627370496.0;
+    const double somme = std::fabs(valeur) * 100.0 + deux52;
+    const auto cents = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(somme) -
+                                                  std::bit_cast<std::uint64_t>(deux52));
+    *texte = '-';
+    texte += std::signbit(valeur) ? 1 : 0;
+    texte = ecrireEntierCourt(texte, cents / 100);
+    *texte = '.';
+    std::memcpy(texte + 1, &DEUX_CHIFFRES[2 * (cents % 100)], 2);
+    return texte + 3;
+}
+
+// ecrireEntier for the ints ecrireEntierCourt does not take.
+char* ecrireEntierLong(char* texte, int entier);
+
 // Writes entier as "%d" writes it into texte, which has room for LONGUEUR_ENTIER_MAX
 // characters, and returns the end of the text.
-char* ecrireEntier(char* texte, int entier);
+inline char* ecrireEntier(char* texte, int entier) {
+    if (entier >= 0 && entier < 100000000) {
+        return ecrireEntierCourt(texte, static_cast<std::uint32_t>(entier));
+    }
+    return ecrireEntierLong(texte, entier);
+}
+
+// 1 in the build whose reals all go through std::to_chars (make bench compares it).
+#ifndef PANIER_REELS_STANDARD
+#define PANIER_REELS_STANDARD 0
+#endif
+constexpr bool REELS_STANDARD = PANIER_REELS_STANDARD != 0;
+
+// ecrireReel for the reals ecrireFlottant does not take: other doubles below 2^46 from their
+// exact cents (ecrireCentimes), the rest through std::to_chars, which gives printf's digits in
+// the C locale.
+char* ecrireReelLong(char* texte, double reel);
 
 // Writes reel as "%.2f" writes it into texte, which has room for LONGUEUR_REEL_MAX characters,
-// and returns the end of the text.
-char* ecrireReel(char* texte, double reel);
+// and returns the end of the text. The reals a shop deals in are written from their cents,
+// several times faster than std::to_chars (README, Performance), unless the build asks for
+// std::to_chars alone.
+inline char* ecrireReel(char* texte, double reel) {
+    if (!REELS_STANDARD && estFlottantCourt(reel)) {
+        return ecrireFlottant(texte, reel);
+    }
+    return ecrireReelLong(texte, reel);
+}
 
 // Copies the literal text of morceau from format to vers and returns the end of the copy,
 // each "%%" written as one '%'; writes nothing past it.
