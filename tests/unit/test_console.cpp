@@ -327,10 +327,13 @@ TEST(Afficher, EcritExactementCeQuEcritPrintf) {
     attendu += "-2147483648 2147483647 0%mot;\n";
     // Ints below 10^8 take the table of two digits: every length, and the ints past it.
     std::vector<int> entiers = {INT_MIN, INT_MIN + 1, INT_MAX, -1, 0};
-    for (int puissance = 1; puissance <= 1000000000; puissance *= 10) {
+    for (int puissance = 1;; puissance *= 10) {
         for (const int ecart : {-1, 0, 1}) {
             entiers.push_back(puissance + ecart);
             entiers.push_back(-(puissance + ecart));
+        }
+        if (puissance > INT_MAX / 10) {
+            break;
         }
     }
     std::uniform_int_distribution<int> entier(INT_MIN, INT_MAX);
