@@ -30,7 +30,7 @@ bool sansCouleur() {
 
 // Removes every colour escape (ESC [ digits and semicolons m) from the text [debut, fin) in
 // place and returns the new end.
-char* retirerEchappements(char* debut, char* fin) {
+char* retirerEchappements(char* debut, const char* fin) {
     char* net = debut;
     for (const char* c = debut; c < fin; ++c) {
         if (*c == '\033' && c + 1 < fin && c[1] == '[') {

@@ -152,6 +152,25 @@ constexpr ConversionLue lireConversion(const char* pourcent) {
     }
 }
 
+// Sets how *morceau, a piece of a format of longueur characters, is copied (Copie).
+constexpr void choisirCopie(Morceau* morceau, std::size_t longueur) {
+    const std::size_t lisibles = longueur + 1 - morceau->debut;
+    morceau->copie = Copie::Exacte;
+    if (morceau->pourcents) {
+        return;
+    }
+    if (morceau->taille <= 8 && lisibles >= 8) {
+        morceau->copie = Copie::Huit;
+    } else if (morceau->taille <= 16 && lisibles >= 16) {
+        morceau->copie = Copie::Seize;
+    } else if (morceau->taille <= DEBORD_MAX && lisibles >= DEBORD_MAX) {
+        morceau->copie = Copie::TrenteDeux;
+    } else if (lisibles < 8 && longueur + 1 >= 8) {
+        morceau->copie = Copie::Fin;
+        morceau->decalage = static_cast<std::uint8_t>(8 - lisibles);
+    }
+}
+
 // Cuts format into pieces; attendues are the conversions its arguments allow, in order.
 // Returns the pieces, or with erreur set, the first fault found.
 template <std::size_t nbArguments>
@@ -205,19 +224,7 @@ decouperFormat(const char* format, const std::array<Conversion, nbArguments>& at
     decoupe.longueurMax = DEBORD_MAX;
     for (std::size_t k = 0; k <= nbArguments; ++k) {
         Morceau& morceau = decoupe.morceaux[k];
-        const std::size_t lisibles = i + 1 - morceau.debut;
-        if (morceau.pourcents) {
-            morceau.copie = Copie::Exacte;
-        } else if (morceau.taille <= 8 && lisibles >= 8) {
-            morceau.copie = Copie::Huit;
-        } else if (morceau.taille <= 16 && lisibles >= 16) {
-            morceau.copie = Copie::Seize;
-        } else if (morceau.taille <= DEBORD_MAX && lisibles >= DEBORD_MAX) {
-            morceau.copie = Copie::TrenteDeux;
-        } else if (lisibles < 8 && i + 1 >= 8) {
-            morceau.copie = Copie::Fin;
-            morceau.decalage = static_cast<std::uint8_t>(8 - lisibles);
-        }
+        choisirCopie(&morceau, i);
         decoupe.longueurMax += morceau.taille;
         if (k < nbArguments) {
             decoupe.longueurMax += attendues[k] == Conversion::Entier ? LONGUEUR_ENTIER_MAX
@@ -342,7 +349,7 @@ inline char* ecrireEntierCourt(char* texte, std::uint32_t n) {
         return texte + 1;
     }
     if (n < 100) {
-        std::memcpy(texte, &DEUX_CHIFFRES[2 * n], 2);
+        std::memcpy(texte, &DEUX_CHIFFRES[std::size_t{2} * n], 2);
         return texte + 2;
     }
     std::size_t chiffres = 3;
@@ -353,11 +360,11 @@ inline char* ecrireEntierCourt(char* texte, std::uint32_t n) {
     char* paire = fin;
     while (n >= 100) {
         paire -= 2;
-        std::memcpy(paire, &DEUX_CHIFFRES[2 * (n % 100)], 2);
+        std::memcpy(paire, &DEUX_CHIFFRES[std::size_t{2} * (n % 100)], 2);
         n /= 100;
     }
     if (n >= 10) {
-        std::memcpy(paire - 2, &DEUX_CHIFFRES[2 * n], 2);
+        std::memcpy(paire - 2, &DEUX_CHIFFRES[std::size_t{2} * n], 2);
     } else {
         paire[-1] = static_cast<char>('0' + n);
     }
@@ -389,7 +396,7 @@ inline char* ecrireFlottant(char* texte, double valeur) {
     texte += std::signbit(valeur) ? 1 : 0;
     texte = ecrireEntierCourt(texte, cents / 100);
     *texte = '.';
-    std::memcpy(texte + 1, &DEUX_CHIFFRES[2 * (cents % 100)], 2);
+    std::memcpy(texte + 1, &DEUX_CHIFFRES[std::size_t{2} * (cents % 100)], 2);
     return texte + 3;
 }
 
