@@ -544,6 +544,16 @@ inline void validerSortie(char* debut, char* fin) {
 // out first.
 void livrerMessage(char* debut, char* fin, bool erreurs);
 
+// The message of format with valeurs composed in memory of its own and written to standard
+// output (erreurs false) or standard error: a message to standard error, or one longer than
+// standard output's buffer.
+template <typename... Valeurs>
+[[gnu::noinline]] void ecrireAPart(bool erreurs, const char* format, const Morceau* morceaux,
+                                   std::size_t longueur, const Valeurs&... valeurs) {
+    const std::unique_ptr<char[]> memoire = memoireMessage(longueur);
+    livrerMessage(memoire.get(), composer(memoire.get(), format, morceaux, valeurs...), erreurs);
+}
+
 // The message of format with valeurs to standard output (erreurs false) or standard error.
 // One function for each list of argument types, not inlined into the many call sites.
 template <typename... Valeurs>
@@ -551,12 +561,11 @@ template <typename... Valeurs>
                                      std::size_t longueurMax, const Valeurs&... valeurs) {
     const std::size_t longueur = (longueurMax + ... + tailleVariable(valeurs));
     char* debut = erreurs ? nullptr : reserverSortie(longueur);
-    if (debut != nullptr) {
-        validerSortie(debut, composer(debut, format, morceaux, valeurs...));
+    if (debut == nullptr) {
+        ecrireAPart(erreurs, format, morceaux, longueur, valeurs...);
         return;
     }
-    const std::unique_ptr<char[]> memoire = memoireMessage(longueur);
-    livrerMessage(memoire.get(), composer(memoire.get(), format, morceaux, valeurs...), erreurs);
+    validerSortie(debut, composer(debut, format, morceaux, valeurs...));
 }
 
 // Standard output goes through a buffer of this module's own (64 KiB, static storage), never
