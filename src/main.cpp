@@ -59,7 +59,7 @@ bool repondreOption(int argc, char** argv) {
             return true;
         }
         if (std::strcmp(argument, "--version") == 0 || std::strcmp(argument, "-V") == 0) {
-            afficher("%s", "panier " PANIER_VERSION "\n");
+            afficher("panier " PANIER_VERSION "\n");
             return true;
         }
     }
@@ -106,11 +106,11 @@ int session() {
     }
 }
 
-// Flushes and closes standard output; false, with the reason written to standard error,
-// when anything written to it was lost.
+// Writes out and closes standard output; false, with the reason written to standard error
+// (the errno of the first failed write), when anything written to it was lost.
 bool fermerSortie() {
-    viderSortieStandard();
-    int erreur = erreurSortieStandard();
+    (void)viderSortie();
+    int erreur = erreurSortie();
     if (std::fclose(stdout) != 0 && erreur == 0) {
         erreur = errno != 0 ? errno : EIO;
     }
@@ -132,7 +132,6 @@ int main(int argc, char** argv) {
     if (repondreOption(argc, argv)) {
         return fermerSortie() ? 0 : 1;
     }
-    preparerSortieStandard();
 
     int statut = 0;
     const VerrouDonnees verrou;

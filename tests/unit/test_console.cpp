@@ -16,7 +16,6 @@
 #include <fstream>
 #include <initializer_list>
 #include <random>
-#include <stdio_ext.h>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -261,15 +260,37 @@ TEST(Afficher, EcritExactementCeQuEcritPrintf) {
     for (int k = -64; k <= 64; ++k) {
         valeurs.push_back(static_cast<float>(k) / 8.0F); // exact ties at the third decimal
     }
+    // Floats below 2^24 take the float path: its ties with all 24 bits used, the powers of two
+    // around it, its limit and the floats just past it (the other paths), the smallest floats.
+    for (const float v : {2097151.125F, 2097150.875F, 1048575.375F, 8388607.5F, 4194303.75F, 0.005F,
+                          0.015F, 0.025F, 1.0F / 1024, 1.0F / 256, 3.0F / 512}) {
+        valeurs.push_back(v);
+        valeurs.push_back(-v);
+    }
+    for (int k = -24; k <= 25; ++k) {
+        const float puissance = std::ldexp(1.0F, k);
+        for (const float v :
+             {std::nextafter(puissance, 0.0F), puissance, std::nextafter(puissance, HUGE_VALF)}) {
+            valeurs.push_back(v);
+            valeurs.push_back(-v);
+        }
+    }
+    for (const float v : {16777215.0F, 16777216.0F, 16777218.0F, 99999992.0F, 100000000.0F, FLT_MIN,
+                          std::nextafter(0.0F, 1.0F)}) {
+        valeurs.push_back(v);
+        valeurs.push_back(-v);
+    }
     std::mt19937 aleatoire(20261222);
     std::uniform_int_distribution<std::uint32_t> bits;
     std::uniform_real_distribution<float> courant(-2000.0F, 2000.0F);
+    std::uniform_real_distribution<float> autourDeLaLimite(-33554432.0F, 33554432.0F); // 2^25
     while (valeurs.size() < 100000) {
         const std::uint32_t motif = bits(aleatoire);
         float v = 0.0F;
         std::memcpy(&v, &motif, sizeof v);
         valeurs.push_back(std::isnan(v) ? courant(aleatoire) : v);
         valeurs.push_back(courant(aleatoire));
+        valeurs.push_back(autourDeLaLimite(aleatoire));
     }
 
     std::string attendu;
@@ -287,6 +308,11 @@ TEST(Afficher, EcritExactementCeQuEcritPrintf) {
                                    35184372088831.125,
                                    1e-310,
                                    -1e-310,
+                                   16777215.5,            // not a float: the exact path below 2^24
+                                   0.125000001,           // near a tie, not a float
+                                   std::ldexp(1.0, -140), // a float bit pattern below the floats
+                                   -std::ldexp(1.0, -1000),
+                                   std::ldexp(3.0, 60), // a float bit pattern past 2^46
                                    0.005,
                                    1e300};
     while (doubles.size() < 20000) {
@@ -299,7 +325,29 @@ TEST(Afficher, EcritExactementCeQuEcritPrintf) {
     }
     afficher("%d %d %d%%%s;\n", INT_MIN, INT_MAX, 0, "mot");
     attendu += "-2147483648 2147483647 0%mot;\n";
-    std::fflush(stdout);
+    // Ints below 10^8 take the table of two digits: every length, and the ints past it.
+    std::vector<int> entiers = {INT_MIN, INT_MIN + 1, INT_MAX, -1, 0};
+    for (int puissance = 1;; puissance *= 10) {
+        for (const int ecart : {-1, 0, 1}) {
+            entiers.push_back(puissance + ecart);
+            entiers.push_back(-(puissance + ecart));
+        }
+        if (puissance > INT_MAX / 10) {
+            break;
+        }
+    }
+    std::uniform_int_distribution<int> entier(INT_MIN, INT_MAX);
+    std::uniform_int_distribution<int> petit(-1000, 100000);
+    while (entiers.size() < 20000) {
+        entiers.push_back(entier(aleatoire));
+        entiers.push_back(petit(aleatoire));
+    }
+    for (const int v : entiers) {
+        afficher("%d|", v);
+        std::snprintf(tampon, sizeof tampon, "%d|", v);
+        attendu += tampon;
+    }
+    (void)viderSortie();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), attendu);
 }
 
@@ -307,47 +355,90 @@ TEST(Afficher, EcritExactementCeQuEcritPrintf) {
 
 namespace {
 
-// The pieces of a format as (literal text, conversion) pairs, to compare whole cuts.
+// One literal piece expected of a cut: its text as it stands in the format ("%%" still two
+// characters) and how it is copied.
+struct MorceauAttendu {
+    const char* texte;
+    Copie copie;
+};
+
+// Compares a whole cut with the pieces expected; a piece copied from the format's end must
+// be found there.
 template <std::size_t n>
 constexpr bool decoupeEgale(const char* format, const Decoupe<n>& decoupe,
-                            std::initializer_list<std::pair<const char*, Conversion>> attendus) {
-    if (decoupe.erreur != ErreurFormat::Aucune || decoupe.nbMorceaux != attendus.size()) {
+                            std::initializer_list<MorceauAttendu> attendus) {
+    if (decoupe.erreur != ErreurFormat::Aucune || decoupe.morceaux.size() != attendus.size()) {
         return false;
     }
+    const std::size_t longueur = std::string_view(format).size();
     std::size_t i = 0;
-    for (const auto& [texte, conversion] : attendus) {
+    for (const auto& [texte, copie] : attendus) {
         const Morceau& morceau = decoupe.morceaux[i++];
-        if (morceau.conversion != conversion ||
-            std::string_view(format + morceau.debut, morceau.taille) != texte) {
+        const std::string_view piece(format + morceau.debut, morceau.taille);
+        if (piece != texte || morceau.copie != copie ||
+            morceau.pourcents != (piece.find("%%") != std::string_view::npos) ||
+            (copie == Copie::Fin && morceau.debut - morceau.decalage + 8U != longueur + 1)) {
             return false;
         }
     }
     return true;
 }
 
-template <typename... Arguments> constexpr ErreurFormat erreurDe(const char* format) {
+template <typename... Arguments>
+constexpr Decoupe<sizeof...(Arguments)> decoupeDe(const char* format) {
     return decouperFormat(
-               format, std::array<Conversion, sizeof...(Arguments)>{conversionDe<Arguments>()...})
-        .erreur;
+        format, std::array<Conversion, sizeof...(Arguments)>{conversionDe<Arguments>()...});
 }
 
+template <typename... Arguments> constexpr ErreurFormat erreurDe(const char* format) {
+    return decoupeDe<Arguments...>(format).erreur;
+}
+
+// A format of taille 'x' characters.
+template <std::size_t taille> constexpr std::array<char, taille + 1> formatDe() {
+    std::array<char, taille + 1> texte{};
+    for (std::size_t i = 0; i < taille; ++i) {
+        texte[i] = 'x';
+    }
+    return texte;
+}
+constexpr auto formatLePlusLong = formatDe<UINT16_MAX>();
+constexpr auto formatTropLong = formatDe<UINT16_MAX + 1>();
+
 // The cut is made while compiling; a wrong cut or a format let through is a compile error here.
-constexpr std::array<Conversion, 3> entierTexteReel = {Conversion::Entier, Conversion::Texte,
-                                                       Conversion::Reel};
-static_assert(decoupeEgale("a%db%%c%s%.2f", decouperFormat("a%db%%c%s%.2f", entierTexteReel),
-                           {{"a", Conversion::Entier},
-                            {"b%", Conversion::Aucune},
-                            {"c", Conversion::Texte},
-                            {"", Conversion::Reel},
-                            {"", Conversion::Aucune}}));
-static_assert(decoupeEgale("%%", decouperFormat("%%", std::array<Conversion, 0>{}),
-                           {{"%", Conversion::Aucune}, {"", Conversion::Aucune}}));
-static_assert(decoupeEgale("", decouperFormat("", std::array<Conversion, 0>{}),
-                           {{"", Conversion::Aucune}}));
+static_assert(decoupeEgale(
+    "a%db%%c%s%.2f", decoupeDe<int, const char*, double>("a%db%%c%s%.2f"),
+    {{"a", Copie::Huit}, {"b%%c", Copie::Exacte}, {"", Copie::Fin}, {"", Copie::Fin}}));
+static_assert(decoupeEgale("%%", decoupeDe<>("%%"), {{"%%", Copie::Exacte}}));
+static_assert(decoupeEgale("", decoupeDe<>(""), {{"", Copie::Exacte}}));
+static_assert(decoupeEgale("%d%%%d", decoupeDe<int, int>("%d%%%d"),
+                           {{"", Copie::Exacte}, {"%%", Copie::Exacte}, {"", Copie::Exacte}}));
+static_assert(decoupeEgale("%d\t  %.2f\n\n", decoupeDe<int, double>("%d\t  %.2f\n\n"),
+                           {{"", Copie::Huit}, {"\t  ", Copie::Huit}, {"\n\n", Copie::Fin}}));
+// Longer pieces: moved 16 or 32 bytes at a time only with that many bytes left to read.
+static_assert(decoupeEgale("0123456789%d", decoupeDe<int>("0123456789%d"),
+                           {{"0123456789", Copie::Exacte}, {"", Copie::Fin}}));
+static_assert(decoupeEgale("0123456789%d<-- vingt-deux octets -->",
+                           decoupeDe<int>("0123456789%d<-- vingt-deux octets -->"),
+                           {{"0123456789", Copie::Seize},
+                            {"<-- vingt-deux octets -->", Copie::Exacte}}));
+static_assert(decoupeEgale("0123456789abcdefghij%s0123456789abcdefghij",
+                           decoupeDe<const char*>("0123456789abcdefghij%s0123456789abcdefghij"),
+                           {{"0123456789abcdefghij", Copie::TrenteDeux},
+                            {"0123456789abcdefghij", Copie::Exacte}}));
+static_assert(
+    decoupeEgale("%%%%%%%%%%%%%%%%%%%d......................................",
+                 decoupeDe<int>("%%%%%%%%%%%%%%%%%%%d......................................"),
+                 {{"%%%%%%%%%%%%%%%%%%", Copie::Exacte},
+                  {"......................................", Copie::Exacte}}));
+// The room a message takes: its literal text, 11 for an int, 320 for a real, 32 of moves.
+static_assert(decoupeDe<int, const char*, double>("a%db%%c%s%.2f").longueurMax ==
+              5 + 11 + 320 + 32);
 static_assert(erreurDe<int>("%d") == ErreurFormat::Aucune);
 static_assert(erreurDe<std::string>("%s") == ErreurFormat::Aucune);
 static_assert(erreurDe<const char*>("%s") == ErreurFormat::Aucune);
 static_assert(erreurDe<float>("%.2f") == ErreurFormat::Aucune);
+static_assert(erreurDe<>("%%%%%%%%%%") == ErreurFormat::Aucune);
 static_assert(erreurDe<int>("%x") == ErreurFormat::ConversionInconnue);
 static_assert(erreurDe<double>("%.3f") == ErreurFormat::ConversionInconnue);
 static_assert(erreurDe<double>("%f") == ErreurFormat::ConversionInconnue);
@@ -359,13 +450,14 @@ static_assert(erreurDe<int>("%.2f") == ErreurFormat::ArgumentDAutreType);
 static_assert(erreurDe<double>("%d") == ErreurFormat::ArgumentDAutreType);
 static_assert(erreurDe<int>("%s") == ErreurFormat::ArgumentDAutreType);
 static_assert(erreurDe<std::size_t>("%d") == ErreurFormat::ArgumentDAutreType);
-static_assert(erreurDe<>("%%%%%%%%%%") == ErreurFormat::TropLongOuTropDePourcents);
+static_assert(erreurDe<>(formatLePlusLong.data()) == ErreurFormat::Aucune);
+static_assert(erreurDe<>(formatTropLong.data()) == ErreurFormat::TropLong);
 
 // What afficher wrote to standard output during appel.
 template <typename Appel> std::string sortieDe(Appel appel) {
     testing::internal::CaptureStdout();
     appel();
-    std::fflush(stdout);
+    (void)viderSortie();
     return testing::internal::GetCapturedStdout();
 }
 
@@ -391,13 +483,26 @@ TEST(Afficher, DecoupeLesFormatsCommePrintfLesLit) {
     COMME_PRINTF("100%% %.2f%%\n", 12.5);
     COMME_PRINTF("\033[31mERREUR : Client %d non trouvé.\033[0m\n", 3);
     COMME_PRINTF("\t %d\t  %.2f\t  %.2f\t  %.2f\n\n", 101, 1.5, 0.25, 1e-3);
+    COMME_PRINTF("0123456789%d<-- vingt-deux octets -->", 12);
+    COMME_PRINTF("0123456789abcdefghij%s0123456789abcdefghij", "-");
+    COMME_PRINTF("%%%%%%%%%%%%%%%%%%%d......................................", 3);
+    COMME_PRINTF("un texte de plus de trente-deux octets, %s, et %d apres", "mot", 7);
 }
 
+// Standard output's buffer holds 64 KiB: a longer message is written on its own, in order.
 TEST(Afficher, EcritEnEntierLesMessagesPlusLongsQueSonTampon) {
-    const std::string long_(10000, 'x');
-    const std::string moyen(3000, 'y');
+    const std::string long_(70000, 'x');
+    const std::string moyen(30000, 'y');
     COMME_PRINTF("%s|%d|%s|%.2f|%s", moyen.c_str(), 1, moyen.c_str(), 1e300, long_.c_str());
     COMME_PRINTF("debut %s fin %.2f", long_.c_str(), -1e300);
+    const std::string sortie = sortieDe([&] {
+        for (int i = 0; i < 3; ++i) {
+            afficher("%s%d|", moyen, i); // the third does not fit after the first two
+        }
+        afficher("%s", long_);
+        afficher("fin");
+    });
+    EXPECT_EQ(sortie, moyen + "0|" + moyen + "1|" + moyen + "2|" + long_ + "fin");
 }
 
 TEST(Afficher, EcritUnTexteEnEntier) {
@@ -410,9 +515,9 @@ TEST(Signaler, VideDAbordLaSortieStandardPuisEcritSurLaSortieDErreur) {
     testing::internal::CaptureStderr();
     const std::string sortie = sortieDe([] {
         afficher("avant ");
-        EXPECT_GT(__fpending(stdout), 0U); // still in the buffer
+        EXPECT_GT(sortieEnAttente(), 0U); // still in the buffer
         signaler("alerte %d %s %.2f\n", 3, "x", 0.125);
-        EXPECT_EQ(__fpending(stdout), 0U);
+        EXPECT_EQ(sortieEnAttente(), 0U);
     });
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "alerte 3 x 0.12\n");
     EXPECT_EQ(sortie, "avant ");

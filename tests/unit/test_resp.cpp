@@ -1,6 +1,7 @@
 // Manager table operations: the price restore of a removed promotion, and the result of an
 // article addition.
 
+#include "console/console.h"
 #include "core_logic/responsable.h"
 #include "support/cas.h"
 #include "support/entree.h"
@@ -29,6 +30,7 @@ class RetrouvePrix : public testing::TestWithParam<CasPrix> {};
 TEST_P(RetrouvePrix, AfficheLePourcentageEtRendLePrixDAvant) {
     testing::internal::CaptureStdout();
     const float prix = retrouvePrix(GetParam().pourcentage, GetParam().reduit);
+    (void)viderSortie();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "BLABLA" + std::to_string(GetParam().pourcentage));
     EXPECT_EQ(prix, GetParam().attendu);
@@ -60,6 +62,7 @@ TEST(AjouterArticle, AjouteTantQuIlYADeLaPlace) {
     Catalogue c;
     testing::internal::CaptureStdout();
     EXPECT_EQ(ajouterArticle(c.refs, c.poids, c.volumes, c.prix, &c.nbArticles, 3), 0);
+    (void)viderSortie();
     (void)testing::internal::GetCapturedStdout();
     EXPECT_EQ(c.nbArticles, 3);
     EXPECT_EQ(c.refs[2], 103);
@@ -75,6 +78,7 @@ TEST(AjouterArticle, RefuseUneTablePleineApresLesQuestions) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     EXPECT_EQ(ajouterArticle(c.refs, c.poids, c.volumes, c.prix, &c.nbArticles, 2), -2);
+    (void)viderSortie();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Tableau plein !");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Entrez la ref du nouveau produit : Entrez le poids du nouveau produit : Entrez "

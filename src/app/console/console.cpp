@@ -12,25 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 
-#ifndef PANIER_REELS_STANDARD
-#define PANIER_REELS_STANDARD 0 // 1: every real through std::to_chars (for measurement)
-#endif
-
 namespace {
-
-// The errno value of the first write to standard output that failed; 0 while none did. The
-// stream forgets a failed write's text, so the reason is kept here for the end of the program.
-int premiereErreurSortie = 0;
-
-// fwrite_unlocked of texte[0, taille) to flux, keeping the reason of a failure on stdout.
-void ecrireSur(std::FILE* flux, const char* texte, std::size_t taille) {
-    if (fwrite_unlocked(texte, 1, taille, flux) != taille && flux == stdout &&
-        premiereErreurSortie == 0) {
-        premiereErreurSortie = errno != 0 ? errno : EIO;
-    }
-}
 
 bool estChiffre(int c) {
     return c >= '0' && c <= '9';
@@ -44,35 +29,25 @@ bool sansCouleur() {
     return reponse;
 }
 
-// Removes every colour escape (ESC [ digits and semicolons m) from texte.
-std::string sansEchappements(const std::string& texte) {
-    std::string net;
-    net.reserve(texte.size());
-    for (std::size_t i = 0; i < texte.size(); ++i) {
-        if (texte[i] == '\033' && i + 1 < texte.size() && texte[i + 1] == '[') {
-            std::size_t j = i + 2;
-            while (j < texte.size() && (estChiffre(texte[j]) || texte[j] == ';')) {
-                ++j;
+// Removes every colour escape (ESC [ digits and semicolons m) from the text [debut, fin) in
+// place and returns the new end.
+char* retirerEchappements(char* debut, const char* fin) {
+    char* net = debut;
+    for (const char* c = debut; c < fin; ++c) {
+        if (*c == '\033' && c + 1 < fin && c[1] == '[') {
+            const char* m = c + 2;
+            while (m < fin && (estChiffre(*m) || *m == ';')) {
+                ++m;
             }
-            if (j < texte.size() && texte[j] == 'm') {
-                i = j;
+            if (m < fin && *m == 'm') {
+                c = m;
                 continue;
             }
         }
-        net.push_back(texte[i]);
+        *net++ = *c;
     }
     return net;
 }
-
-// "00", "01", ... "99" end to end.
-constexpr std::array<char, 200> DEUX_CHIFFRES = [] {
-    std::array<char, 200> chiffres{};
-    for (std::size_t i = 0; i < 100; ++i) {
-        chiffres[2 * i] = static_cast<char>('0' + i / 10);
-        chiffres[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return chiffres;
-}();
 
 // Writes round-half-even(|valeur| x 100) cents as "%.2f" writes them, sign included, for a
 // finite |valeur| below 2^46, and returns the end of the text. valeur is m x 2^-s exactly (m
@@ -106,164 +81,121 @@ char* ecrireCentimes(char* texte, double valeur) {
     return texte + 3;
 }
 
-// Writes valeur as "%.2f" writes it into texte, which has room for LONGUEUR_REEL_MAX
-// characters, and returns the end of the text. std::to_chars gives printf's digits in the C
-// locale; the reals a shop deals in go through ecrireCentimes, several times faster
-// (README, Performance), unless the build asks for std::to_chars alone.
-constexpr bool REELS_STANDARD = PANIER_REELS_STANDARD != 0;
-constexpr std::size_t LONGUEUR_REEL_MAX = 320; // 309 digits of DBL_MAX, sign, point, 2 decimals
-char* ecrireReel(char* texte, double valeur) {
-    constexpr double limite = 70368744177664.0; // 2^46
-    if (!REELS_STANDARD && std::isfinite(valeur) && std::fabs(valeur) < limite) {
-        return ecrireCentimes(texte, valeur);
-    }
-    return std::to_chars(texte, texte + LONGUEUR_REEL_MAX, valeur, std::chars_format::fixed, 2).ptr;
+// True when standard output is a terminal, which sees each line as soon as it is complete.
+bool sortieSurTerminal() {
+    static const bool terminal = ::isatty(STDOUT_FILENO) != 0;
+    return terminal;
 }
 
-// Room for the longest int, "-2147483648".
-constexpr std::size_t LONGUEUR_ENTIER_MAX = 11;
-
-// memcpy(vers, depuis, taille), with the short pieces most messages are made of copied by a
-// few fixed-size moves that read and write only the taille bytes, instead of a call.
-void copier(char* vers, const char* depuis, std::size_t taille) {
-    if (taille >= 8 && taille <= 16) {
-        std::memcpy(vers, depuis, 8);
-        std::memcpy(vers + taille - 8, depuis + taille - 8, 8);
-    } else if (taille >= 4 && taille < 8) {
-        std::memcpy(vers, depuis, 4);
-        std::memcpy(vers + taille - 4, depuis + taille - 4, 4);
-    } else if (taille > 0 && taille < 4) {
-        vers[0] = depuis[0];
-        vers[taille / 2] = depuis[taille / 2];
-        vers[taille - 1] = depuis[taille - 1];
-    } else if (taille > 16) {
-        std::memcpy(vers, depuis, taille);
-    }
-}
-
-// Where the text of one message is collected before it is handed on in one piece: to the
-// stream, or, when recueil is given, to the end of *recueil. The memory is not cleared: only
-// what was written is handed on.
-class Tampon {
-  public:
-    static constexpr std::size_t TAILLE = 4096;
-
-    // texte_ is left uninitialised on purpose: clearing it would cost more than the message.
-    // cppcheck-suppress uninitMemberVar
-    Tampon(std::FILE* flux, std::string* recueil) : flux_(flux), recueil_(recueil) {}
-
-    [[nodiscard]] char* debut() { return texte_; }
-    [[nodiscard]] const char* fin() const { return texte_ + TAILLE; }
-
-    // Hands on texte_[0, fin) and returns the start of the emptied memory.
-    char* vider(const char* fin) {
-        livrer(texte_, static_cast<std::size_t>(fin - texte_));
-        return texte_;
-    }
-
-    // Hands on texte[0, taille) as it is.
-    void livrer(const char* texte, std::size_t taille) {
-        if (recueil_ != nullptr) {
-            recueil_->append(texte, taille);
-        } else {
-            ecrireSur(flux_, texte, taille);
-        }
-    }
-
-  private:
-    std::FILE* flux_;
-    std::string* recueil_;
-    char texte_[TAILLE]; // not initialised: only the written part is read
-};
-
-// Writes the pieces of a message and their arguments into tampon and hands it all on.
-void composer(Tampon& tampon, const char* format, const Morceau* morceaux, std::size_t nbMorceaux,
-              const Argument* arguments) {
-    // The write position stays in a local, so the compiler keeps it in a register.
-    char* curseur = tampon.debut();
-    const char* const fin = tampon.fin();
-    const auto libre = [&] { return static_cast<std::size_t>(fin - curseur); };
-    const auto ajouter = [&](const char* texte, std::size_t taille) {
-        if (taille > libre()) {
-            curseur = tampon.vider(curseur);
-            if (taille > libre()) {
-                tampon.livrer(texte, taille);
-                return;
+// Writes texte[0, taille) to standard output; the first failure's errno is kept in
+// sortie.erreur.
+void ecrireSortie(SortieStandard& sortie, const char* texte, std::size_t taille) {
+    while (taille > 0) {
+        const ssize_t ecrit = ::write(STDOUT_FILENO, texte, taille);
+        if (ecrit > 0) {
+            texte += ecrit;
+            taille -= static_cast<std::size_t>(ecrit);
+        } else if (ecrit == 0 || errno != EINTR) {
+            // This text is lost; the first reason is kept, and later text is still tried.
+            if (sortie.erreur == 0) {
+                sortie.erreur = ecrit < 0 ? errno : EIO; // 0 bytes written: no reason given
             }
-        }
-        copier(curseur, texte, taille);
-        curseur += taille;
-    };
-    const auto reserver = [&](std::size_t taille) {
-        if (taille > libre()) {
-            curseur = tampon.vider(curseur);
-        }
-    };
-    for (std::size_t i = 0; i < nbMorceaux; ++i) {
-        const Morceau& morceau = morceaux[i];
-        ajouter(format + morceau.debut, morceau.taille);
-        switch (morceau.conversion) {
-        case Conversion::Aucune:
-            break;
-        case Conversion::Entier:
-            reserver(LONGUEUR_ENTIER_MAX);
-            curseur = std::to_chars(curseur, curseur + LONGUEUR_ENTIER_MAX, arguments->entier).ptr;
-            ++arguments;
-            break;
-        case Conversion::Texte:
-            ajouter(arguments->texte, arguments->taille);
-            ++arguments;
-            break;
-        case Conversion::Reel:
-            reserver(LONGUEUR_REEL_MAX);
-            curseur = ecrireReel(curseur, arguments->reel);
-            ++arguments;
-            break;
+            return;
         }
     }
-    (void)tampon.vider(curseur);
 }
 
 } // namespace
 
-void ecrireMessage(std::FILE* flux, const char* format, const Morceau* morceaux,
-                   std::size_t nbMorceaux, const Argument* arguments) {
+char* ecrireEntierLong(char* texte, int entier) {
+    return std::to_chars(texte, texte + LONGUEUR_ENTIER_MAX, entier).ptr;
+}
+
+char* ecrireReelLong(char* texte, double reel) {
+    constexpr double limite = 70368744177664.0; // 2^46
+    if (!REELS_STANDARD && std::isfinite(reel) && std::fabs(reel) < limite) {
+        return ecrireCentimes(texte, reel);
+    }
+    return std::to_chars(texte, texte + LONGUEUR_REEL_MAX, reel, std::chars_format::fixed, 2).ptr;
+}
+
+char* copierMorceau(char* vers, const char* format, const Morceau& morceau) {
+    const char* depuis = format + morceau.debut;
+    const char* const fin = depuis + morceau.taille;
+    const std::size_t taille = morceau.taille;
+    if (!morceau.pourcents && taille < 8) { // in a format of less than 8 bytes
+        for (std::size_t i = 0; i < taille; ++i) {
+            vers[i] = depuis[i];
+        }
+        return vers + taille;
+    }
+    if (!morceau.pourcents) {
+        std::memcpy(vers, depuis, taille);
+        return vers + taille;
+    }
+    while (depuis < fin) {
+        const char c = *depuis;
+        *vers++ = c;
+        depuis += c == '%' ? 2 : 1; // "%%": the second one is not text
+    }
+    return vers;
+}
+
+char* reserverSortieVidee(std::size_t longueur) {
+    (void)viderSortie();
+    return longueur <= SortieStandard::TAILLE ? sortieStandard().texte : nullptr;
+}
+
+bool messagesRetouches() {
+    return sansCouleur() || sortieSurTerminal();
+}
+
+void validerSortieRetouchee(char* debut, char* fin) {
     if (sansCouleur()) {
-        std::string texte;
-        Tampon tampon(flux, &texte);
-        composer(tampon, format, morceaux, nbMorceaux, arguments);
-        const std::string net = sansEchappements(texte);
-        ecrireSur(flux, net.data(), net.size());
-        return;
+        fin = retirerEchappements(debut, fin);
     }
-    if (nbMorceaux == 1) { // literal text only: straight from the format
-        ecrireSur(flux, format + morceaux->debut, morceaux->taille);
-        return;
-    }
-    Tampon tampon(flux, nullptr);
-    composer(tampon, format, morceaux, nbMorceaux, arguments);
-}
-
-void preparerSortieStandard() {
-    if (::isatty(STDOUT_FILENO) == 0) {
-        // Static: standard output is flushed at exit, after main has returned.
-        static char tampon[std::size_t{1} << 16];
-        (void)std::setvbuf(stdout, tampon, _IOFBF, sizeof tampon);
+    SortieStandard& sortie = sortieStandard();
+    sortie.taille = static_cast<std::size_t>(fin - sortie.texte);
+    if (sortieSurTerminal() &&
+        std::memchr(debut, '\n', static_cast<std::size_t>(fin - debut)) != nullptr) {
+        (void)viderSortie();
     }
 }
 
-void viderSortieStandard() {
-    if (std::fflush(stdout) != 0 && premiereErreurSortie == 0) {
-        premiereErreurSortie = errno != 0 ? errno : EIO;
+std::unique_ptr<char[]> memoireMessage(std::size_t longueur) {
+    return std::make_unique_for_overwrite<char[]>(longueur);
+}
+
+void livrerMessage(char* debut, char* fin, bool erreurs) {
+    (void)viderSortie();
+    if (sansCouleur()) {
+        fin = retirerEchappements(debut, fin);
+    }
+    const auto taille = static_cast<std::size_t>(fin - debut);
+    if (erreurs) {
+        (void)std::fwrite(debut, 1, taille, stderr); // unbuffered: one write
+    } else {
+        ecrireSortie(sortieStandard(), debut, taille);
     }
 }
 
-int erreurSortieStandard() {
-    return premiereErreurSortie;
+bool viderSortie() {
+    SortieStandard& sortie = sortieStandard();
+    ecrireSortie(sortie, sortie.texte, sortie.taille);
+    sortie.taille = 0;
+    return sortie.erreur == 0;
+}
+
+int erreurSortie() {
+    return sortieStandard().erreur;
+}
+
+std::size_t sortieEnAttente() {
+    return sortieStandard().taille;
 }
 
 void signalerSysteme(const char* etiquette) {
-    const int erreur = errno; // the flush may fail and change it
-    viderSortieStandard();
+    const int erreur = errno; // writing standard output out may fail and change it
+    (void)viderSortie();
     (void)std::fprintf(stderr, "%s: %s\n", etiquette, std::strerror(erreur));
 }

@@ -68,7 +68,7 @@ class EntreeStandard {
                            : Attente::Possible;
         }
         if (attente_ == Attente::Possible) {
-            viderSortieStandard();
+            (void)viderSortie();
         }
         for (;;) {
             // A secret's read waits in poll, which a signal always interrupts (Ctrl-Z, then

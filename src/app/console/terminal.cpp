@@ -208,7 +208,7 @@ std::string lireSecret(const char* invite, FormeSecret forme) {
     const Terminal terminal;
     const auto inviter = [&] {
         if (forme == FormeSecret::Ligne) {
-            viderSortieStandard(); // what was shown so far, before the prompt
+            (void)viderSortie(); // what was shown so far, before the prompt
             terminal.ecrire(invite);
         } else {
             afficher("%s", invite);
