@@ -218,18 +218,40 @@ INSTANTIATE_TEST_SUITE_P(
                         "1 13.30 0\n", "", "Au revoir !\n"}),
     nomDuCas<CasPartieNonLue>);
 
-TEST(Sauvegarde, UnFichierEnEchecEstSignaleEtToutEstRefaitSurUn) {
+// A fault that fails one step of the manager's save, and what it makes the program say.
+struct CasPanne {
+    const char* nom;
+    std::string panne;   // the setting of the fault library
+    std::string message; // the failure's own line on standard error
+};
+
+void PrintTo(const CasPanne& cas, std::ostream* flux) {
+    *flux << cas.nom;
+}
+
+class PanneUneFois : public testing::TestWithParam<CasPanne> {};
+
+// Nothing changes, no temporary file is left, and the answer 1 makes the whole save again.
+TEST_P(PanneUneFois, EstSignaleeEtToutEstRefaitSurUn) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
-    // The first fsync is the one of the articles' temporary file.
     const Execution e = executerEnFond(dossier, CHANGEMENTS + "1\n",
-                                       {.environnement = avecPannes({"PANIER_PANNE_FSYNC=1"})});
-    EXPECT_EQ(e.erreurs, INVITE_MDP + "\n Problème ouverture ficher\n" + ECHEC);
+                                       {.environnement = avecPannes({GetParam().panne})});
+    EXPECT_EQ(e.erreurs, INVITE_MDP + GetParam().message + ECHEC);
     EXPECT_TRUE(e.sortie.ends_with(MENU_CHOIX + REESSAYER + AU_REVOIR)) << e.sortie;
     EXPECT_EQ(e.statut, 0);
     EXPECT_EQ(e.fichiers, APRES_CHANGEMENTS);
     EXPECT_EQ(intrus(dossier), std::set<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pannes, PanneUneFois,
+    testing::Values(
+        // The first fsync is the one of the articles' temporary file.
+        CasPanne{"FichierDesArticles", "PANIER_PANNE_FSYNC=1", "\n Problème ouverture ficher\n"},
+        // The first rename is the journal's own.
+        CasPanne{"Journal", "PANIER_PANNE_RENAME=1", "donnee/.journal: Input/output error\n"}),
+    nomDuCas<CasPanne>);
 
 TEST(Sauvegarde, AbandonnerNeChangeAucunFichierEtFinitParLeStatutUn) {
     RepertoireTemporaire dossier;
@@ -277,19 +299,6 @@ TEST(Sauvegarde, UnRenommageEchoueApresLeJournalEstAcheveAuDemarrageSuivant) {
     const Execution suivante = executerDans(dossier, "");
     EXPECT_EQ(suivante.erreurs, REPRISE + FIN_ENTREE);
     EXPECT_EQ(suivante.fichiers, APRES_CHANGEMENTS);
-    EXPECT_EQ(intrus(dossier), std::set<std::string>{});
-}
-
-TEST(Sauvegarde, UnJournalQuiNePeutEtreEcritNeChangeRienEtSeReessaie) {
-    RepertoireTemporaire dossier;
-    remplir(&dossier, boutique());
-    // The first rename is the journal's own.
-    const Execution e = executerEnFond(dossier, CHANGEMENTS + "1\n",
-                                       {.environnement = avecPannes({"PANIER_PANNE_RENAME=1"})});
-    EXPECT_EQ(e.erreurs, INVITE_MDP + "donnee/.journal: Input/output error\n" + ECHEC);
-    EXPECT_TRUE(e.sortie.ends_with(MENU_CHOIX + REESSAYER + AU_REVOIR)) << e.sortie;
-    EXPECT_EQ(e.statut, 0);
-    EXPECT_EQ(e.fichiers, APRES_CHANGEMENTS);
     EXPECT_EQ(intrus(dossier), std::set<std::string>{});
 }
 
