@@ -3,6 +3,7 @@
 // outputs that fail, and data paths that are not plain files.
 
 #include "e2e/resp_commun.h"
+#include "e2e/session_client.h"
 #include "support/cas.h"
 #include "support/processus.h"
 
@@ -32,11 +33,6 @@ const std::string REESSAYER = "Réessayer la sauvegarde ? (1 pour Oui, 0 pour No
 const std::string REPRISE = "Attention : donnee/ : une sauvegarde interrompue a été terminée.\n";
 const std::string DIFFEREE =
     "Attention : donnee/ : la sauvegarde sera terminée au prochain démarrage.\n";
-const std::string INTERFACE_CLIENT = "Choix de l'interface: \n"
-                                     "1. Interface 'responsable': Pour les responsables\n"
-                                     "2. Interface 'Client'     : Pour les clients\n"
-                                     "Vous choisissez l'interface n°: "
-                                     "Vous avez choisi l'interface client.\n";
 
 // A manager session that changes all three tables: client 2 deleted, a promotion of 50 % on
 // article 101, then quit.
@@ -499,12 +495,12 @@ TEST(CheminsParticuliers, UnTubeOuUnRepertoireEstUnFichierQuiNePeutEtreOuvert) {
         } else {
             fs::create_directory(chemin);
         }
-        const Execution client = executerDans(dossier, ACHAT);
-        EXPECT_EQ(client.sortie, INTERFACE_CLIENT);
-        EXPECT_EQ(client.erreurs, std::string("fopen: ") +
-                                      (tube ? "Invalid argument" : "Is a directory") +
-                                      "\n\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n");
-        EXPECT_EQ(client.statut, 1);
+        const Execution achat = executerDans(dossier, ACHAT);
+        EXPECT_EQ(achat.sortie, client::DEBUT);
+        EXPECT_EQ(achat.erreurs, std::string("fopen: ") +
+                                     (tube ? "Invalid argument" : "Is a directory") +
+                                     "\n\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n");
+        EXPECT_EQ(achat.statut, 1);
 
         // The manager's quit cannot replace it: nothing changes and the save is given up.
         const Execution resp = executerDans(dossier, CONNEXION + "14\n0\n");

@@ -145,19 +145,16 @@ void SurTerminal::taper(const std::string& texte) const {
 }
 
 bool SurTerminal::attendreTexte(const std::string& attendu, int fois) {
-    const auto limite = Horloge::now() + DELAI;
-    while (occurrences(ecran_, attendu) < fois) {
-        if (Horloge::now() > limite) {
-            return false;
-        }
-        lire(50);
-    }
-    return true;
+    return attendre(ecran_, attendu, fois);
 }
 
 bool SurTerminal::attendreTube(const std::string& attendu, int fois) {
+    return attendre(tube_, attendu, fois);
+}
+
+bool SurTerminal::attendre(const std::string& lu, const std::string& attendu, int fois) {
     const auto limite = Horloge::now() + DELAI;
-    while (occurrences(tube_, attendu) < fois) {
+    while (occurrences(lu, attendu) < fois) {
         if (Horloge::now() > limite) {
             return false;
         }

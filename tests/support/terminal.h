@@ -46,6 +46,8 @@ class SurTerminal {
 
   private:
     void lire(int millisecondes);
+    // Reads until lu (ecran_ or tube_, which reading fills) holds attendu fois times.
+    [[nodiscard]] bool attendre(const std::string& lu, const std::string& attendu, int fois);
 
     int maitre_ = -1;
     int esclave_ = -1;
