@@ -56,12 +56,9 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh
 
-# Timings of scripted sessions of build/programme/panier, and of build/reels-standard/panier
-# for the comparison of the real formatting (not part of make test).
+# Timings of scripted sessions of build/programme/panier (not part of make test).
 bench: programme
-	@$(call configurer,reels-standard)
-	@cmake --build --preset reels-standard
-	@PANIER=build/programme/panier PANIER_REELS_STANDARD=build/reels-standard/panier bash bench/run.sh
+	@PANIER=build/programme/panier bash bench/run.sh
 
 clean:
 	rm -rf build

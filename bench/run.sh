@@ -13,17 +13,12 @@
 # into the same sink. W0 is compared with /bin/true. Every session is first run once and
 # checked (exit status, the goodbye, the expected number of listings or summaries, the tables
 # saved unchanged); a session that fails the check is reported and not timed.
-# With PANIER_REELS_STANDARD naming a build whose reals all go through std::to_chars, W1 and
-# W2 at the largest N are timed with it too, into /dev/null.
-# Environment: PANIER (default build/panier), PANIER_REELS_STANDARD (default none),
-# BENCH_N (default "1000 10000 100000").
+# Environment: PANIER (default build/panier), BENCH_N (default "1000 10000 100000").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 panier="$(realpath "${PANIER:-build/panier}")"
-standard="${PANIER_REELS_STANDARD:+$(realpath "$PANIER_REELS_STANDARD")}"
 tailles="${BENCH_N:-1000 10000 100000}"
 [ -x "$panier" ] || { echo "bench: $panier is not built (make programme)" >&2; exit 1; }
-[ -z "$standard" ] || [ -x "$standard" ] || { echo "bench: $standard is not built" >&2; exit 1; }
 
 if ! command -v hyperfine >/dev/null 2>&1 && [ "$(id -u)" -eq 0 ] &&
     command -v apt-get >/dev/null 2>&1; then
@@ -135,7 +130,7 @@ memoire() {
 
 lignes=()
 echecs=0
-declare -A temps planchers
+declare -A temps
 
 # Times one workload. Arguments: name, N (or - for W3), operations, directory, checked
 # line, its expected count, and "inchanges" when the tables must be saved unchanged.
@@ -153,7 +148,6 @@ mesurer_charge() {
     ptuyau="$(mesurer "$dir" "cat plancher | wc -c >/dev/null")"
     rss="$(memoire "$dir")"
     temps["$nom $n"]="$t"
-    planchers["$nom $n"]="$p"
     lignes+=("$(awk -v nom="$nom" -v n="$n" -v ops="$operations" -v t="$t" -v p="$p" \
         -v tt="$tuyau" -v pt="$ptuyau" -v rss="$rss" -v o="$octets" 'BEGIN {
             memoire = rss == "" ? "n/a" : sprintf("%.1f", rss / 1024)
@@ -200,21 +194,6 @@ else
     w0="W0 (empty input): needs hyperfine, not timed."
 fi
 
-# W1 and W2 at the largest N again, with every real through std::to_chars.
-comparaison=()
-plus_grand="${tailles##* }"
-if [ -n "$standard" ]; then
-    for charge in "W1 manager listing:w1" "W2 client cart:w2"; do
-        nom="${charge%%:*}" dir="$travail/${charge##*:}-$plus_grand"
-        [ -n "${temps["$nom $plus_grand"]:-}" ] || continue
-        t="$(mesurer "$dir" "'$standard' <session.txt >/dev/null 2>&1")"
-        comparaison+=("$(awk -v nom="$nom" -v n="$plus_grand" -v t="$t" \
-            -v d="${temps["$nom $plus_grand"]}" -v p="${planchers["$nom $plus_grand"]}" 'BEGIN {
-                printf "| %s | %s | %.1f | %.1f | %.1f | %.1f |", nom, n, d * 1000, d / p,
-                    t * 1000, t / p }')")
-    done
-fi
-
 echo "Machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1);" \
     "timing: $outil."
 echo
@@ -229,12 +208,4 @@ for charge in "W1 manager listing" "W2 client cart"; do
             'BEGIN { printf "%s: time at N = 100000 is %.1f x the time at N = 10000.\n", c, b / a }'
     fi
 done
-if [ "${#comparaison[@]}" -gt 0 ]; then
-    echo
-    echo "Reals through integer cents (default build) or through std::to_chars alone ($(basename "$(dirname "$standard")")), into /dev/null:"
-    echo
-    echo "| Workload | N | cents (ms) | × cat | std::to_chars (ms) | × cat |"
-    echo "|---|---:|---:|---:|---:|---:|"
-    printf '%s\n' "${comparaison[@]}"
-fi
 exit "$echecs"

@@ -355,29 +355,19 @@ TEST(Afficher, EcritExactementCeQuEcritPrintf) {
 
 namespace {
 
-// One literal piece expected of a cut: its text as it stands in the format ("%%" still two
-// characters) and how it is copied.
-struct MorceauAttendu {
-    const char* texte;
-    Copie copie;
-};
-
-// Compares a whole cut with the pieces expected; a piece copied from the format's end must
-// be found there.
+// Compares a whole cut with the pieces expected, each as it stands in the format ("%%" still
+// two characters).
 template <std::size_t n>
 constexpr bool decoupeEgale(const char* format, const Decoupe<n>& decoupe,
-                            std::initializer_list<MorceauAttendu> attendus) {
+                            std::initializer_list<const char*> attendus) {
     if (decoupe.erreur != ErreurFormat::Aucune || decoupe.morceaux.size() != attendus.size()) {
         return false;
     }
-    const std::size_t longueur = std::string_view(format).size();
     std::size_t i = 0;
-    for (const auto& [texte, copie] : attendus) {
+    for (const char* texte : attendus) {
         const Morceau& morceau = decoupe.morceaux[i++];
         const std::string_view piece(format + morceau.debut, morceau.taille);
-        if (piece != texte || morceau.copie != copie ||
-            morceau.pourcents != (piece.find("%%") != std::string_view::npos) ||
-            (copie == Copie::Fin && morceau.debut - morceau.decalage + 8U != longueur + 1)) {
+        if (piece != texte || morceau.pourcents != (piece.find("%%") != std::string_view::npos)) {
             return false;
         }
     }
@@ -386,8 +376,8 @@ constexpr bool decoupeEgale(const char* format, const Decoupe<n>& decoupe,
 
 template <typename... Arguments>
 constexpr Decoupe<sizeof...(Arguments)> decoupeDe(const char* format) {
-    return decouperFormat(
-        format, std::array<Conversion, sizeof...(Arguments)>{conversionDe<Arguments>()...});
+    return decouperFormat(format,
+                          std::array<char, sizeof...(Arguments)>{conversionDe<Arguments>()...});
 }
 
 template <typename... Arguments> constexpr ErreurFormat erreurDe(const char* format) {
@@ -406,34 +396,15 @@ constexpr auto formatLePlusLong = formatDe<UINT16_MAX>();
 constexpr auto formatTropLong = formatDe<UINT16_MAX + 1>();
 
 // The cut is made while compiling; a wrong cut or a format let through is a compile error here.
-static_assert(decoupeEgale(
-    "a%db%%c%s%.2f", decoupeDe<int, const char*, double>("a%db%%c%s%.2f"),
-    {{"a", Copie::Huit}, {"b%%c", Copie::Exacte}, {"", Copie::Fin}, {"", Copie::Fin}}));
-static_assert(decoupeEgale("%%", decoupeDe<>("%%"), {{"%%", Copie::Exacte}}));
-static_assert(decoupeEgale("", decoupeDe<>(""), {{"", Copie::Exacte}}));
-static_assert(decoupeEgale("%d%%%d", decoupeDe<int, int>("%d%%%d"),
-                           {{"", Copie::Exacte}, {"%%", Copie::Exacte}, {"", Copie::Exacte}}));
+static_assert(decoupeEgale("a%db%%c%s%.2f", decoupeDe<int, const char*, double>("a%db%%c%s%.2f"),
+                           {"a", "b%%c", "", ""}));
+static_assert(decoupeEgale("%%", decoupeDe<>("%%"), {"%%"}));
+static_assert(decoupeEgale("", decoupeDe<>(""), {""}));
+static_assert(decoupeEgale("%d%%%d", decoupeDe<int, int>("%d%%%d"), {"", "%%", ""}));
 static_assert(decoupeEgale("%d\t  %.2f\n\n", decoupeDe<int, double>("%d\t  %.2f\n\n"),
-                           {{"", Copie::Huit}, {"\t  ", Copie::Huit}, {"\n\n", Copie::Fin}}));
-// Longer pieces: moved 16 or 32 bytes at a time only with that many bytes left to read.
-static_assert(decoupeEgale("0123456789%d", decoupeDe<int>("0123456789%d"),
-                           {{"0123456789", Copie::Exacte}, {"", Copie::Fin}}));
-static_assert(decoupeEgale("0123456789%d<-- vingt-deux octets -->",
-                           decoupeDe<int>("0123456789%d<-- vingt-deux octets -->"),
-                           {{"0123456789", Copie::Seize},
-                            {"<-- vingt-deux octets -->", Copie::Exacte}}));
-static_assert(decoupeEgale("0123456789abcdefghij%s0123456789abcdefghij",
-                           decoupeDe<const char*>("0123456789abcdefghij%s0123456789abcdefghij"),
-                           {{"0123456789abcdefghij", Copie::TrenteDeux},
-                            {"0123456789abcdefghij", Copie::Exacte}}));
-static_assert(
-    decoupeEgale("%%%%%%%%%%%%%%%%%%%d......................................",
-                 decoupeDe<int>("%%%%%%%%%%%%%%%%%%%d......................................"),
-                 {{"%%%%%%%%%%%%%%%%%%", Copie::Exacte},
-                  {"......................................", Copie::Exacte}}));
-// The room a message takes: its literal text, 11 for an int, 320 for a real, 32 of moves.
-static_assert(decoupeDe<int, const char*, double>("a%db%%c%s%.2f").longueurMax ==
-              5 + 11 + 320 + 32);
+                           {"", "\t  ", "\n\n"}));
+// The room a message takes: its literal text ("%%" is one byte), 11 for an int, 320 for a real.
+static_assert(decoupeDe<int, const char*, double>("a%db%%c%s%.2f").longueurMax == 4 + 11 + 320);
 static_assert(erreurDe<int>("%d") == ErreurFormat::Aucune);
 static_assert(erreurDe<std::string>("%s") == ErreurFormat::Aucune);
 static_assert(erreurDe<const char*>("%s") == ErreurFormat::Aucune);
