@@ -4,7 +4,8 @@
 // the value it returns, and the end of input must surface as FinEntree, only there.
 
 #include "commun.h"
-#include "console/console.h"
+#include "console/entree.h"
+#include "console/sortie.h"
 #include "core_logic/client.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ bool sansBlanc(const std::string& mot) {
 }
 
 // Runs one reader, chosen by lecteur, and checks what it returned.
-void lire(unsigned lecteur) {
+void saisirAvec(unsigned lecteur) {
     switch (lecteur % 5) {
     case 0: {
         int entier = -1;
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     try {
         for (;;) {
             ordre = ordre * 1103515245U + 12345U;
-            lire(ordre >> 16);
+            saisirAvec(ordre >> 16);
             const std::uint64_t position = positionEntreeStandard();
             exiger(position > consomme, "un lecteur est revenu sans rien consommer");
             consomme = position;

@@ -3,7 +3,8 @@
 // The exit status is 0 only when the session ended through its menu with everything saved
 // and every byte of output written.
 
-#include "console/console.h"
+#include "console/entree.h"
+#include "console/sortie.h"
 #include "core_logic/stockage.h"
 #include "interface/interface_client.h"
 #include "interface/interface_resp.h"

@@ -323,8 +323,8 @@ TEST(Afficher, EcritExactementCeQuEcritPrintf) {
         std::snprintf(tampon, sizeof tampon, "%.2f|", v);
         attendu += tampon;
     }
-    afficher("%d %d %d%%%s;\n", INT_MIN, INT_MAX, 0, "mot");
-    attendu += "-2147483648 2147483647 0%mot;\n";
+    afficher("%d %d %d%s;\n", INT_MIN, INT_MAX, 0, "mot");
+    attendu += "-2147483648 2147483647 0mot;\n";
     // Ints below 10^8 take the table of two digits: every length, and the ints past it.
     std::vector<int> entiers = {INT_MIN, INT_MIN + 1, INT_MAX, -1, 0};
     for (int puissance = 1;; puissance *= 10) {
@@ -355,19 +355,18 @@ TEST(Afficher, EcritExactementCeQuEcritPrintf) {
 
 namespace {
 
-// Compares a whole cut with the pieces expected, each as it stands in the format ("%%" still
-// two characters).
+// Compares a whole cut with the pieces expected.
 template <std::size_t n>
 constexpr bool decoupeEgale(const char* format, const Decoupe<n>& decoupe,
                             std::initializer_list<const char*> attendus) {
-    if (decoupe.erreur != ErreurFormat::Aucune || decoupe.morceaux.size() != attendus.size()) {
+    if (!decoupe.valide || decoupe.morceaux.size() != attendus.size()) {
         return false;
     }
     std::size_t i = 0;
     for (const char* texte : attendus) {
         const Morceau& morceau = decoupe.morceaux[i++];
         const std::string_view piece(format + morceau.debut, morceau.taille);
-        if (piece != texte || morceau.pourcents != (piece.find("%%") != std::string_view::npos)) {
+        if (piece != texte) {
             return false;
         }
     }
@@ -377,52 +376,38 @@ constexpr bool decoupeEgale(const char* format, const Decoupe<n>& decoupe,
 template <typename... Arguments>
 constexpr Decoupe<sizeof...(Arguments)> decoupeDe(const char* format) {
     return decouperFormat(format,
-                          std::array<char, sizeof...(Arguments)>{conversionDe<Arguments>()...});
+                          std::array<char, sizeof...(Arguments)>{conversionDe<Arguments>...});
 }
 
-template <typename... Arguments> constexpr ErreurFormat erreurDe(const char* format) {
-    return decoupeDe<Arguments...>(format).erreur;
+template <typename... Arguments> constexpr bool valide(const char* format) {
+    return decoupeDe<Arguments...>(format).valide;
 }
-
-// A format of taille 'x' characters.
-template <std::size_t taille> constexpr std::array<char, taille + 1> formatDe() {
-    std::array<char, taille + 1> texte{};
-    for (std::size_t i = 0; i < taille; ++i) {
-        texte[i] = 'x';
-    }
-    return texte;
-}
-constexpr auto formatLePlusLong = formatDe<UINT16_MAX>();
-constexpr auto formatTropLong = formatDe<UINT16_MAX + 1>();
 
 // The cut is made while compiling; a wrong cut or a format let through is a compile error here.
-static_assert(decoupeEgale("a%db%%c%s%.2f", decoupeDe<int, const char*, double>("a%db%%c%s%.2f"),
-                           {"a", "b%%c", "", ""}));
-static_assert(decoupeEgale("%%", decoupeDe<>("%%"), {"%%"}));
+static_assert(decoupeEgale("a%dbc%s%.2f", decoupeDe<int, const char*, double>("a%dbc%s%.2f"),
+                           {"a", "bc", "", ""}));
 static_assert(decoupeEgale("", decoupeDe<>(""), {""}));
-static_assert(decoupeEgale("%d%%%d", decoupeDe<int, int>("%d%%%d"), {"", "%%", ""}));
+static_assert(decoupeEgale("%d-%d", decoupeDe<int, int>("%d-%d"), {"", "-", ""}));
 static_assert(decoupeEgale("%d\t  %.2f\n\n", decoupeDe<int, double>("%d\t  %.2f\n\n"),
                            {"", "\t  ", "\n\n"}));
-// The room a message takes: its literal text ("%%" is one byte), 11 for an int, 320 for a real.
-static_assert(decoupeDe<int, const char*, double>("a%db%%c%s%.2f").longueurMax == 4 + 11 + 320);
-static_assert(erreurDe<int>("%d") == ErreurFormat::Aucune);
-static_assert(erreurDe<std::string>("%s") == ErreurFormat::Aucune);
-static_assert(erreurDe<const char*>("%s") == ErreurFormat::Aucune);
-static_assert(erreurDe<float>("%.2f") == ErreurFormat::Aucune);
-static_assert(erreurDe<>("%%%%%%%%%%") == ErreurFormat::Aucune);
-static_assert(erreurDe<int>("%x") == ErreurFormat::ConversionInconnue);
-static_assert(erreurDe<double>("%.3f") == ErreurFormat::ConversionInconnue);
-static_assert(erreurDe<double>("%f") == ErreurFormat::ConversionInconnue);
-static_assert(erreurDe<>("100%") == ErreurFormat::ConversionInconnue);
-static_assert(erreurDe<>("%.2") == ErreurFormat::ConversionInconnue);
-static_assert(erreurDe<int>("%d %d") == ErreurFormat::ArgumentManquant);
-static_assert(erreurDe<int, int>("%d") == ErreurFormat::ArgumentsEnTrop);
-static_assert(erreurDe<int>("%.2f") == ErreurFormat::ArgumentDAutreType);
-static_assert(erreurDe<double>("%d") == ErreurFormat::ArgumentDAutreType);
-static_assert(erreurDe<int>("%s") == ErreurFormat::ArgumentDAutreType);
-static_assert(erreurDe<std::size_t>("%d") == ErreurFormat::ArgumentDAutreType);
-static_assert(erreurDe<>(formatLePlusLong.data()) == ErreurFormat::Aucune);
-static_assert(erreurDe<>(formatTropLong.data()) == ErreurFormat::TropLong);
+// The room a message takes: its literal text, 11 for an int, 320 for a real.
+static_assert(decoupeDe<int, const char*, double>("a%dbc%s%.2f").longueurMax == 3 + 11 + 320);
+static_assert(valide<int>("%d"));
+static_assert(valide<std::string>("%s"));
+static_assert(valide<const char*>("%s"));
+static_assert(valide<float>("%.2f"));
+static_assert(!valide<>("%%")); // no message needs a percent sign
+static_assert(!valide<int>("%x"));
+static_assert(!valide<double>("%.3f"));
+static_assert(!valide<double>("%f"));
+static_assert(!valide<>("100%"));
+static_assert(!valide<>("%.2"));
+static_assert(!valide<int>("%d %d"));
+static_assert(!valide<int, int>("%d"));
+static_assert(!valide<int>("%.2f"));
+static_assert(!valide<double>("%d"));
+static_assert(!valide<int>("%s"));
+static_assert(!valide<std::size_t>("%d"));
 
 // What afficher wrote to standard output during appel.
 template <typename Appel> std::string sortieDe(Appel appel) {
@@ -449,14 +434,11 @@ TEST(Afficher, DecoupeLesFormatsCommePrintfLesLit) {
     COMME_PRINTF("%d", -7);
     COMME_PRINTF("%d%d%s%s", 1, 23, "a", "");
     COMME_PRINTF("[%d] %s ; %.2f\n", 42, "mot", 2.675);
-    COMME_PRINTF("%%");
-    COMME_PRINTF("%%%d%%%s%%", 5, "x");
-    COMME_PRINTF("100%% %.2f%%\n", 12.5);
     COMME_PRINTF("\033[31mERREUR : Client %d non trouvé.\033[0m\n", 3);
     COMME_PRINTF("\t %d\t  %.2f\t  %.2f\t  %.2f\n\n", 101, 1.5, 0.25, 1e-3);
     COMME_PRINTF("0123456789%d<-- vingt-deux octets -->", 12);
     COMME_PRINTF("0123456789abcdefghij%s0123456789abcdefghij", "-");
-    COMME_PRINTF("%%%%%%%%%%%%%%%%%%%d......................................", 3);
+    COMME_PRINTF("------------------%d......................................", 3);
     COMME_PRINTF("un texte de plus de trente-deux octets, %s, et %d apres", "mot", 7);
 }
 

@@ -1,15 +1,9 @@
-// The input side of the console: the scanf-style scanners, over any std::FILE* or over
-// standard input, whose buffer this file owns so that it knows when a read would wait.
+#include "console/entree.h"
 
-#include "console/console.h"
-#include "console/entree_standard.h"
+#include "console/sortie.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <climits>
-#include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,16 +14,23 @@ const char* FinEntree::what() const noexcept {
 
 namespace {
 
+// What EntreeStandard::lire gives when a signal interrupted an interruptible wait.
+constexpr int INTERROMPUE = EOF - 1;
+
 // Standard input read with read(2) into a buffer of its own. Before a read that could
 // wait (the buffer is empty and standard input is not a regular file), standard output is
 // flushed, so that every prompt is on screen, in a pipe or in a file while the program
 // waits for the answer; a script read from a file causes no flush at all.
 class EntreeStandard {
   public:
-    // Next byte, or EOF from the end of input on (a read error counts as the end).
-    int lire() {
-        if (debut_ == fin_ && !remplir()) {
-            return EOF;
+    // Next byte, EOF from the end of input on (a read error counts as the end), or, with
+    // interruptible, INTERROMPUE when a signal interrupted the wait for input.
+    int lire(bool interruptible) {
+        if (debut_ == fin_) {
+            const int rempli = remplir(interruptible);
+            if (rempli != 0) {
+                return rempli;
+            }
         }
         return static_cast<unsigned char>(tampon_[debut_++]);
     }
@@ -52,14 +53,14 @@ class EntreeStandard {
     [[nodiscard]] std::uint64_t position() const { return avant_ + debut_; }
     [[nodiscard]] unsigned long lectures() const { return lectures_; }
     [[nodiscard]] bool finAtteinte() const { return finAtteinte_; }
-    void interruptible(bool oui) { interruptible_ = oui; }
 
   private:
     enum class Attente { Inconnue, Jamais, Possible };
 
-    bool remplir() {
+    // Fills the buffer: 0 once done, EOF at the end, INTERROMPUE (see lire).
+    int remplir(bool interruptible) {
         if (finAtteinte_) {
-            return false;
+            return EOF;
         }
         if (attente_ == Attente::Inconnue) {
             struct stat etat {};
@@ -74,8 +75,8 @@ class EntreeStandard {
             // A secret's read waits in poll, which a signal always interrupts (Ctrl-Z, then
             // the prompt again), while the handler lets any other call go on.
             pollfd attente{STDIN_FILENO, POLLIN, 0};
-            if (interruptible_ && ::poll(&attente, 1, -1) < 0 && errno == EINTR) {
-                throw EntreeInterrompue{};
+            if (interruptible && ::poll(&attente, 1, -1) < 0 && errno == EINTR) {
+                return INTERROMPUE;
             }
             const ssize_t lu = ::read(STDIN_FILENO, tampon_, sizeof tampon_);
             if (lu > 0) {
@@ -83,16 +84,16 @@ class EntreeStandard {
                 ++lectures_;
                 debut_ = 0;
                 fin_ = static_cast<std::size_t>(lu);
-                return true;
+                return 0;
             }
             if (lu < 0 && errno == EINTR) {
-                if (interruptible_) {
-                    throw EntreeInterrompue{};
+                if (interruptible) {
+                    return INTERROMPUE;
                 }
                 continue;
             }
             finAtteinte_ = true;
-            return false;
+            return EOF;
         }
     }
 
@@ -102,7 +103,6 @@ class EntreeStandard {
     std::uint64_t avant_ = 0; // bytes of input before tampon_[0]
     unsigned long lectures_ = 0;
     bool finAtteinte_ = false;
-    bool interruptible_ = false;
     Attente attente_ = Attente::Inconnue;
 };
 
@@ -112,214 +112,37 @@ EntreeStandard& entreeStandard() {
     return entree;
 }
 
-// Where the scanners take their characters from: a stdio stream (the data files) or
-// standard input. rendre puts back the character just read; one is always granted.
-struct Flux {
-    std::FILE* flux;
-    [[nodiscard]] int lire() const { return getc_unlocked(flux); }
-    void rendre(int c) const {
-        if (c != EOF) {
-            (void)std::ungetc(c, flux);
-        }
-    }
-};
-
+// A read of standard input for the scanners; an interrupted wait (interruptible only) ends
+// the item as the end of input would and is remembered in interrompue.
 struct Entree {
-    EntreeStandard& entree;
-    [[nodiscard]] int lire() const { return entree.lire(); }
-    void rendre(int c) const { entree.rendre(c); }
+    bool interruptible = false;
+    bool interrompue = false;
+    [[nodiscard]] int lire() {
+        const int c = entreeStandard().lire(interruptible);
+        interrompue = interrompue || c == INTERROMPUE;
+        return c == INTERROMPUE ? EOF : c;
+    }
+    [[nodiscard]] Source source() {
+        return {[](void* etat) { return static_cast<Entree*>(etat)->lire(); },
+                [](void* /*etat*/, int c) { entreeStandard().rendre(c); }, this};
+    }
+    // The outcome of a secret's read that gave lue.
+    [[nodiscard]] Secret issue(Lecture lue) const {
+        return interrompue ? Secret::Interrompu : lue == Lecture::Fin ? Secret::Fin : Secret::Lu;
+    }
 };
 
-template <typename Source> int sauterBlancs(const Source& source) {
-    int c = source.lire();
-    while (c != EOF && std::isspace(c) != 0) {
-        c = source.lire();
-    }
-    return c;
-}
-
-bool estChiffre(int c) {
-    return c >= '0' && c <= '9';
-}
-bool estChiffreHexa(int c) {
-    return c != EOF && std::isxdigit(c) != 0;
-}
-int minuscule(int c) {
-    return c == EOF ? EOF : std::tolower(c);
-}
-
-// Scans the text of one real number, c being its first character. Like scanf, it takes
-// the longest run of characters that starts a number, one character of look-ahead, and
-// fails when that run is not a whole number ("1e", "0x", "-"). The character that ended
-// the run is put back. With virgule, a comma serves as the decimal point (only one of the
-// two can stand in a number); the text keeps a point for the conversion.
-template <typename Source> class ScanReel {
-  public:
-    ScanReel(const Source& source, int c, bool virgule)
-        : source_(source), c_(c), virgule_(virgule) {}
-
-    [[nodiscard]] bool scanner() {
-        if (c_ == '+' || c_ == '-') {
-            prendre();
-        }
-        const bool complet = minuscule(c_) == 'i'   ? infini()
-                             : minuscule(c_) == 'n' ? pasUnNombre()
-                                                    : nombre();
-        source_.rendre(c_);
-        return complet;
-    }
-
-    [[nodiscard]] const std::string& texte() const { return texte_; }
-
-  private:
-    void prendre() {
-        texte_.push_back(c_ == ',' ? '.' : static_cast<char>(c_));
-        c_ = source_.lire();
-    }
-
-    // Takes the letters of mot, in any case; false at the first one that differs.
-    bool suivre(const char* mot) {
-        for (; *mot != '\0'; ++mot) {
-            if (minuscule(c_) != *mot) {
-                return false;
-            }
-            prendre();
-        }
-        return true;
-    }
-
-    bool infini() {
-        if (!suivre("inf")) {
-            return false;
-        }
-        return minuscule(c_) != 'i' || suivre("inity");
-    }
-
-    bool pasUnNombre() {
-        if (!suivre("nan")) {
-            return false;
-        }
-        if (c_ != '(') {
-            return true;
-        }
-        prendre();
-        while (c_ != EOF && (std::isalnum(c_) != 0 || c_ == '_')) {
-            prendre();
-        }
-        if (c_ != ')') {
-            return false;
-        }
-        prendre();
-        return true;
-    }
-
-    // Digits accepted by estDeLaBase; returns how many were taken.
-    template <typename Classe> int chiffres(Classe estDeLaBase) {
-        int n = 0;
-        while (estDeLaBase(c_)) {
-            prendre();
-            ++n;
-        }
-        return n;
-    }
-
-    bool nombre() {
-        bool hexa = false;
-        int mantisse = 0;
-        if (c_ == '0') {
-            prendre();
-            if (minuscule(c_) == 'x') {
-                prendre();
-                hexa = true;
-            } else {
-                mantisse = 1;
-            }
-        }
-        const auto base = hexa ? estChiffreHexa : estChiffre;
-        mantisse += chiffres(base);
-        if (c_ == '.' || (virgule_ && c_ == ',')) {
-            prendre();
-            mantisse += chiffres(base);
-        }
-        if (mantisse == 0) {
-            return false;
-        }
-        if (minuscule(c_) != (hexa ? 'p' : 'e')) {
-            return true;
-        }
-        prendre();
-        if (c_ == '+' || c_ == '-') {
-            prendre();
-        }
-        return chiffres(estChiffre) > 0;
-    }
-
-    const Source& source_;
-    int c_;
-    bool virgule_;
-    std::string texte_;
-};
-
-template <typename Source> Lecture lireEntierDe(const Source& source, int* valeur) {
-    int c = sauterBlancs(source);
+// The rest of the current line, without its newline, into *ligne: Fin when input ends
+// before any character.
+Lecture prendreLigne(Entree& entree, std::string* ligne) {
+    ligne->clear();
+    int c = entree.lire();
     if (c == EOF) {
         return Lecture::Fin;
     }
-    const bool negatif = c == '-';
-    if (c == '+' || c == '-') {
-        c = source.lire();
+    for (; c != EOF && c != '\n'; c = entree.lire()) {
+        ligne->push_back(static_cast<char>(c));
     }
-    if (!estChiffre(c)) {
-        source.rendre(c);
-        return Lecture::Invalide;
-    }
-    // Accumulated in 64 bits and capped just past the int range, so that any run of
-    // digits is consumed and an out-of-range value is refused rather than wrapped.
-    constexpr std::int64_t plafond = std::int64_t{INT_MAX} + 2;
-    std::int64_t absolu = 0;
-    for (; estChiffre(c); c = source.lire()) {
-        absolu = std::min(plafond, absolu * 10 + (c - '0'));
-    }
-    source.rendre(c);
-    const std::int64_t nombre = negatif ? -absolu : absolu;
-    if (nombre < INT_MIN || nombre > INT_MAX) {
-        return Lecture::Invalide;
-    }
-    *valeur = static_cast<int>(nombre);
-    return Lecture::Ok;
-}
-
-template <typename Source, typename Reel, typename Conversion>
-Lecture lireReelDe(const Source& source, bool virgule, Reel* valeur, Conversion convertir) {
-    const int c = sauterBlancs(source);
-    if (c == EOF) {
-        return Lecture::Fin;
-    }
-    ScanReel<Source> scan(source, c, virgule);
-    if (!scan.scanner()) {
-        return Lecture::Invalide;
-    }
-    *valeur = convertir(scan.texte().c_str(), nullptr);
-    return Lecture::Ok;
-}
-
-float versFloat(const char* texte, char** fin) {
-    return std::strtof(texte, fin);
-}
-double versDouble(const char* texte, char** fin) {
-    return std::strtod(texte, fin);
-}
-
-template <typename Source> Lecture lireMotDe(const Source& source, std::string* mot) {
-    int c = sauterBlancs(source);
-    if (c == EOF) {
-        return Lecture::Fin;
-    }
-    mot->clear();
-    for (; c != EOF && std::isspace(c) == 0; c = source.lire()) {
-        mot->push_back(static_cast<char>(c));
-    }
-    source.rendre(c);
     return Lecture::Ok;
 }
 
@@ -330,60 +153,48 @@ bool saisie(Lecture resultat) {
     return resultat == Lecture::Ok;
 }
 
-Entree entree() {
-    return Entree{entreeStandard()};
-}
-
 } // namespace
 
-Lecture lireEntier(std::FILE* flux, int* valeur) {
-    return lireEntierDe(Flux{flux}, valeur);
-}
-
-Lecture lireReel(std::FILE* flux, float* valeur) {
-    return lireReelDe(Flux{flux}, false, valeur, versFloat);
-}
-
-Lecture lireReelDouble(std::FILE* flux, double* valeur) {
-    return lireReelDe(Flux{flux}, false, valeur, versDouble);
-}
-
-Lecture lireMot(std::FILE* flux, std::string* mot) {
-    return lireMotDe(Flux{flux}, mot);
-}
-
 bool saisirEntier(int* valeur) {
-    return saisie(lireEntierDe(entree(), valeur));
+    Entree entree;
+    return saisie(lireEntier(entree.source(), valeur));
 }
 bool saisirReel(float* valeur) {
-    return saisie(lireReelDe(entree(), true, valeur, versFloat));
+    Entree entree;
+    return saisie(lireReel(entree.source(), true, valeur));
 }
 bool saisirReelDouble(double* valeur) {
-    return saisie(lireReelDe(entree(), true, valeur, versDouble));
+    Entree entree;
+    return saisie(lireReelDouble(entree.source(), true, valeur));
 }
 
 std::string saisirMot() {
+    Entree entree;
     std::string mot;
-    (void)saisie(lireMotDe(entree(), &mot));
+    (void)saisie(lireMot(entree.source(), &mot));
     return mot;
 }
 
+Secret saisirMotInterruptible(std::string* texte) {
+    Entree entree{.interruptible = true};
+    return entree.issue(lireMot(entree.source(), texte));
+}
+
+Secret saisirLigneInterruptible(std::string* texte) {
+    Entree entree{.interruptible = true};
+    return entree.issue(prendreLigne(entree, texte));
+}
+
 std::string saisirLigne() {
-    EntreeStandard& source = entreeStandard();
+    Entree entree;
     std::string ligne;
-    int c = source.lire();
-    if (c == EOF) {
-        throw FinEntree{};
-    }
-    for (; c != EOF && c != '\n'; c = source.lire()) {
-        ligne.push_back(static_cast<char>(c));
-    }
+    (void)saisie(prendreLigne(entree, &ligne));
     return ligne;
 }
 
 void viderLigne() {
-    EntreeStandard& source = entreeStandard();
-    for (int c = source.lire(); c != '\n'; c = source.lire()) {
+    Entree entree;
+    for (int c = entree.lire(); c != '\n'; c = entree.lire()) {
         if (c == EOF) {
             throw FinEntree{};
         }
@@ -404,12 +215,4 @@ bool entreeStandardFinie() {
 
 unsigned long lecturesEntreeStandard() {
     return entreeStandard().lectures();
-}
-
-LectureInterruptible::LectureInterruptible() {
-    entreeStandard().interruptible(true);
-}
-
-LectureInterruptible::~LectureInterruptible() {
-    entreeStandard().interruptible(false);
 }

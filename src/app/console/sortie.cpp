@@ -1,15 +1,33 @@
 #include "console/sortie.h"
 
-#include <bit>
 #include <cerrno>
 #include <charconv>
-#include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 namespace {
+
+// Standard output's buffer: texte[0, taille) waits to be written; erreur is the errno of the
+// first failed write, 0 while none failed.
+struct Tampon {
+    static constexpr std::size_t TAILLE = std::size_t{1} << 16;
+    char texte[TAILLE]{};
+    std::size_t taille = 0;
+    int erreur = 0;
+};
+
+Tampon& tampon() {
+    static Tampon sortie; // constant-initialised: no guard on the way
+    return sortie;
+}
+
+// The memory of a message composed apart from the buffer (see reserverMessage).
+std::string& memoireAPart() {
+    static std::string memoire;
+    return memoire;
+}
 
 bool sansCouleur() {
     static const bool reponse = [] {
@@ -53,7 +71,7 @@ void ecrireSortie(const char* texte, std::size_t taille) {
             texte += ecrit;
             taille -= static_cast<std::size_t>(ecrit);
         } else if (ecrit == 0 || errno != EINTR) {
-            int& erreur = tamponSortie().erreur;
+            int& erreur = tampon().erreur;
             erreur = erreur != 0 ? erreur : ecrit < 0 ? errno : EIO; // 0 bytes: no reason given
             return;
         }
@@ -66,51 +84,52 @@ char* ecrireReelLong(char* texte, double reel) {
     return std::to_chars(texte, texte + 320, reel, std::chars_format::fixed, 2).ptr;
 }
 
-char* copierPourcents(char* vers, const char* format, Morceau morceau) {
-    const char* const fin = format + morceau.debut + morceau.taille;
-    for (const char* c = format + morceau.debut; c < fin; c += *c == '%' ? 2 : 1) {
-        *vers++ = *c;
+char* reserverMessage(bool erreurs, std::size_t longueur) {
+    Tampon& sortie = tampon();
+    if (erreurs || longueur > Tampon::TAILLE) {
+        memoireAPart().resize(longueur);
+        return memoireAPart().data();
     }
-    return vers;
+    if (longueur > Tampon::TAILLE - sortie.taille) {
+        (void)viderSortie();
+    }
+    return sortie.texte + sortie.taille;
 }
 
-bool retoucherMessages() {
-    return sansCouleur() || sortieSurTerminal();
-}
-
-void Message::livrerRetouche(char* fin) {
+void livrerMessage(bool erreurs, char* debut, char* fin) {
+    Tampon& sortie = tampon();
     if (sansCouleur()) {
         fin = retirerEchappements(debut, fin);
     }
     const auto taille = static_cast<std::size_t>(fin - debut);
-    if (debut == aPart_.data()) {
+    if (debut != sortie.texte + sortie.taille) { // composed apart
         (void)viderSortie();
-        if (erreurs_) {
+        if (erreurs) {
             (void)std::fwrite(debut, 1, taille, stderr); // unbuffered: one write
         } else {
             ecrireSortie(debut, taille);
         }
         return;
     }
-    tamponSortie().taille += taille;
+    sortie.taille += taille;
     if (sortieSurTerminal() && std::memchr(debut, '\n', taille) != nullptr) {
         (void)viderSortie();
     }
 }
 
 bool viderSortie() {
-    Tampon& sortie = tamponSortie();
+    Tampon& sortie = tampon();
     ecrireSortie(sortie.texte, sortie.taille);
     sortie.taille = 0;
     return sortie.erreur == 0;
 }
 
 int erreurSortie() {
-    return tamponSortie().erreur;
+    return tampon().erreur;
 }
 
 std::size_t sortieEnAttente() {
-    return tamponSortie().taille;
+    return tampon().taille;
 }
 
 void signalerSysteme(const char* etiquette) {

@@ -7,111 +7,67 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string>
+#include <string_view>
 #include <type_traits>
 
 // The program's two output channels. A message is a format with the conversions %d (an int),
-// %s (a const char*, or a std::string written whole), %.2f (a float or a double) and %% (a
-// percent sign), written as printf writes it in the C locale. Each format is checked against
-// the types of its arguments at compile time, so a wrong conversion does not compile.
-// Standard output goes through a buffer of this module's own (64 KiB), never through stdout,
-// and is written out only when the buffer is full, before a read that could wait, before a
-// message to standard error, at the end, and after each line on a terminal.
+// %s (a const char* or a std::string, written whole) and %.2f (a float or a double), written
+// as printf writes it in the C locale; each format is checked against the types of its
+// arguments at compile time, so a wrong conversion (or any other '%') does not compile.
+// Standard output goes through a 64 KiB buffer of this module's own, never through stdout.
 
-// Why a format is refused.
-enum class ErreurFormat : unsigned char {
-    Aucune,
-    ConversionInconnue, // not %d, %s, %.2f nor %%
-    ArgumentManquant,   // more conversions than arguments
-    ArgumentDAutreType, // the argument does not fit its conversion
-    ArgumentsEnTrop,    // more arguments than conversions
-    TropLong,           // 64 KiB or more
-};
+// The conversion an argument of type T takes: 'd', 's', 'f', or 0 when none takes it.
+template <typename T>
+constexpr char conversionDe =
+    std::is_same_v<std::decay_t<T>, int>                                                ? 'd'
+    : std::is_same_v<std::decay_t<T>, double> || std::is_same_v<std::decay_t<T>, float> ? 'f'
+    : std::is_convertible_v<const T&, std::string_view>                                 ? 's'
+                                                                                        : 0;
 
-// The conversion an argument takes: 'd', 's', 'f', or 0 for a type none takes.
-template <typename T> constexpr char conversionDe() {
-    using Type = std::decay_t<T>;
-    if constexpr (std::is_same_v<Type, int>) {
-        return 'd';
-    } else if constexpr (std::is_same_v<Type, double> || std::is_same_v<Type, float>) {
-        return 'f';
-    } else if constexpr (std::is_same_v<Type, const char*> || std::is_same_v<Type, char*> ||
-                         std::is_same_v<Type, std::string>) {
-        return 's';
-    } else {
-        return 0;
-    }
-}
-
-// One piece of literal text of a format: format[debut, debut + taille), before a conversion
-// or after the last one; pourcents when a "%%" in it stands for one '%'.
+// One piece of literal text of a format, format[debut, debut + taille).
 struct Morceau {
-    std::uint16_t debut = 0;
-    std::uint16_t taille = 0;
-    bool pourcents = false;
+    std::size_t debut = 0;
+    std::size_t taille = 0;
 };
 
-// A format cut into its nbArguments + 1 pieces, longueurMax the most bytes its message needs
-// with strings left out (11 for an int, 320 for a real: the 309 digits of DBL_MAX, sign,
-// point, two decimals); or the reason it does not fit the conversions of its arguments.
-template <std::size_t nbArguments> struct Decoupe {
-    std::array<Morceau, nbArguments + 1> morceaux{};
+// A format cut into the piece before each of its n arguments and the piece after the last, or
+// refused (valide false); longueurMax is the most bytes its message takes but for its strings
+// (11 an int, 320 a real: the 309 digits of DBL_MAX, sign, point and two decimals).
+template <std::size_t n> struct Decoupe {
+    std::array<Morceau, n + 1> morceaux{};
     std::size_t longueurMax = 0;
-    ErreurFormat erreur = ErreurFormat::Aucune;
+    bool valide = true;
 };
 
 // Cuts format for arguments taking the conversions attendues, in order.
-template <std::size_t nbArguments>
-constexpr Decoupe<nbArguments> decouperFormat(const char* format,
-                                              const std::array<char, nbArguments>& attendues) {
-    Decoupe<nbArguments> decoupe;
+template <std::size_t n>
+constexpr Decoupe<n> decouperFormat(const char* format, const std::array<char, n>& attendues) {
+    Decoupe<n> decoupe;
     std::size_t argument = 0;
     std::size_t i = 0;
-    Morceau morceau;
-    for (; format[i] != '\0'; ++i) {
+    for (; decoupe.valide && format[i] != '\0'; ++i) {
         if (format[i] != '%') {
             continue;
         }
         const bool reel = format[i + 1] == '.' && format[i + 2] == '2' && format[i + 3] == 'f';
-        const char lettre = format[i + 1];
-        const char conversion = reel ? 'f' : lettre == 'd' || lettre == 's' ? lettre : 0;
-        if (lettre == '%') {
-            morceau.pourcents = true;
-            decoupe.longueurMax -= 1; // two bytes of the piece for one written
-        } else if (conversion == 0) {
-            decoupe.erreur = ErreurFormat::ConversionInconnue;
-        } else if (argument == nbArguments) {
-            decoupe.erreur = ErreurFormat::ArgumentManquant;
-        } else if (attendues[argument] != conversion) {
-            decoupe.erreur = ErreurFormat::ArgumentDAutreType;
-        } else if (i > UINT16_MAX) {
-            decoupe.erreur = ErreurFormat::TropLong;
+        const char lettre = reel ? 'f' : format[i + 1] == 'f' ? '\0' : format[i + 1]; // not %f
+        Morceau& morceau = decoupe.morceaux[argument];
+        if (argument < n && attendues[argument] == lettre && lettre != '\0') {
+            morceau.taille = i - morceau.debut;
+            decoupe.longueurMax += morceau.taille + (lettre == 'd' ? 11 : lettre == 'f' ? 320 : 0);
+            decoupe.morceaux[++argument].debut = i + (reel ? 4 : 2);
         } else {
-            morceau.taille = static_cast<std::uint16_t>(i - morceau.debut);
-            decoupe.morceaux[argument++] = morceau;
-            decoupe.longueurMax += morceau.taille + (conversion == 'd'   ? 11U
-                                                     : conversion == 'f' ? 320U
-                                                                         : 0U);
-            morceau = {static_cast<std::uint16_t>(i + (reel ? 4 : 2)), 0, false};
-        }
-        if (decoupe.erreur != ErreurFormat::Aucune) {
-            return decoupe;
+            decoupe.valide = false; // unknown, or an argument missing or of another type
         }
         i += reel ? 3 : 1;
     }
-    if (argument != nbArguments || i > UINT16_MAX) {
-        decoupe.erreur =
-            argument != nbArguments ? ErreurFormat::ArgumentsEnTrop : ErreurFormat::TropLong;
-        return decoupe;
-    }
-    morceau.taille = static_cast<std::uint16_t>(i - morceau.debut);
-    decoupe.morceaux[nbArguments] = morceau;
-    decoupe.longueurMax += morceau.taille;
+    decoupe.valide = decoupe.valide && argument == n;
+    decoupe.morceaux[argument].taille = i - decoupe.morceaux[argument].debut;
+    decoupe.longueurMax += decoupe.morceaux[argument].taille;
     return decoupe;
 }
 
-// Not constexpr: reached while a format is cut at compile time, it makes the compiler refuse
-// the call.
+// Not constexpr: reached while a format is cut at compile time, it makes the call not compile.
 inline void format_refuse_par_ses_arguments() {}
 
 // A message format checked and cut at compile time for arguments of types Arguments.
@@ -119,8 +75,8 @@ template <typename... Arguments> struct FormatMessage {
     // Implicit, so that a call passes the literal itself.
     consteval FormatMessage(const char* format) : texte(format) {
         const auto decoupe = decouperFormat(
-            format, std::array<char, sizeof...(Arguments)>{conversionDe<Arguments>()...});
-        if (decoupe.erreur != ErreurFormat::Aucune) {
+            format, std::array<char, sizeof...(Arguments)>{conversionDe<Arguments>...});
+        if (!decoupe.valide) {
             format_refuse_par_ses_arguments();
         }
         morceaux = decoupe.morceaux;
@@ -131,58 +87,33 @@ template <typename... Arguments> struct FormatMessage {
     std::size_t longueurMax = 0;
 };
 
-// A string argument: its text and length.
-struct Texte {
-    const char* texte;
-    std::size_t taille;
-};
-
-// What the composition takes of an argument: ints and doubles as they are, floats widened,
-// strings as Texte.
-inline int valeurDe(int entier) {
-    return entier;
-}
-inline double valeurDe(double reel) {
-    return reel;
-}
-inline Texte valeurDe(const char* texte) {
-    return {texte, std::strlen(texte)};
-}
-inline Texte valeurDe(const std::string& texte) {
-    return {texte.data(), texte.size()};
-}
-
-// The bytes of an argument the format's longueurMax does not count: a string's length.
-inline std::size_t tailleTexte(int /*entier*/) {
-    return 0;
-}
-inline std::size_t tailleTexte(double /*reel*/) {
-    return 0;
-}
-inline std::size_t tailleTexte(Texte texte) {
-    return texte.taille;
-}
-
-// Writes one argument at texte as its conversion writes it and returns the end of the text.
-// Writes n in decimal at texte and returns the end of the text.
-inline char* ecrireNaturel(char* texte, std::uint32_t n) {
-    std::size_t chiffres = 1;
-    for (std::uint32_t reste = n; reste >= 10; reste /= 10) {
-        ++chiffres;
+// What the composition takes of an argument: an int, a double (a float widened), or text.
+template <typename T> auto valeurDe(const T& valeur) {
+    if constexpr (conversionDe<T> == 'd') {
+        return valeur;
+    } else if constexpr (conversionDe<T> == 'f') {
+        return static_cast<double>(valeur);
+    } else {
+        return std::string_view(valeur);
     }
-    for (char* chiffre = texte + chiffres; chiffre > texte; n /= 10) {
-        *--chiffre = static_cast<char>('0' + n % 10);
-    }
-    return texte + chiffres;
 }
+
+// The bytes of a value that longueurMax does not count: a text's length.
+template <typename Valeur> std::size_t tailleTexte(const Valeur& valeur) {
+    if constexpr (std::is_same_v<Valeur, std::string_view>) {
+        return valeur.size();
+    } else {
+        return 0;
+    }
+}
+
+// Write one value at texte as its conversion writes it and return the end of the text.
 inline char* ecrireValeur(char* texte, int entier) {
-    *texte = '-';
-    const auto naturel = static_cast<std::uint32_t>(entier);
-    return entier < 0 ? ecrireNaturel(texte + 1, 0U - naturel) : ecrireNaturel(texte, naturel);
+    return std::to_chars(texte, texte + 11, entier).ptr;
 }
-inline char* ecrireValeur(char* texte, Texte mot) {
-    std::memcpy(texte, mot.texte, mot.taille);
-    return texte + mot.taille;
+inline char* ecrireValeur(char* texte, std::string_view mot) {
+    std::memcpy(texte, mot.data(), mot.size());
+    return texte + mot.size();
 }
 
 // ecrireValeur for the reals the cents path does not take, through std::to_chars.
@@ -191,7 +122,6 @@ char* ecrireReelLong(char* texte, double reel);
 // A float widened to double (its 29 lowest mantissa bits zero) below 2^24, the reals a shop
 // deals in, is written from its cents: |reel| x 100 is then exact, and adding 2^52 rounds it
 // to an integer as the hardware rounds, to nearest, ties to even, which is how printf rounds.
-// Several times faster than std::to_chars (README, Performance).
 inline char* ecrireValeur(char* texte, double reel) {
     constexpr std::uint64_t bitsAbsents = (std::uint64_t{1} << 29) - 1U;
     if ((std::bit_cast<std::uint64_t>(reel) & bitsAbsents) != 0 ||
@@ -203,107 +133,57 @@ inline char* ecrireValeur(char* texte, double reel) {
     const auto cents = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(somme) -
                                                   std::bit_cast<std::uint64_t>(deux52));
     *texte = '-';
-    texte = ecrireNaturel(texte + (std::signbit(reel) ? 1 : 0), cents / 100);
+    texte = std::to_chars(texte + (std::signbit(reel) ? 1 : 0), texte + 12, cents / 100).ptr;
     texte[0] = '.';
     texte[1] = static_cast<char>('0' + cents % 100 / 10);
     texte[2] = static_cast<char>('0' + cents % 10);
     return texte + 3;
 }
 
-// copierMorceau for a piece holding "%%".
-char* copierPourcents(char* vers, const char* format, Morceau morceau);
-
-// Copies the literal text of morceau from format to vers, each "%%" as one '%', and returns
-// the end of the copy.
+// Copies the literal text of morceau of format to vers and returns the end of the copy.
 inline char* copierMorceau(char* vers, const char* format, Morceau morceau) {
-    if (morceau.pourcents) {
-        return copierPourcents(vers, format, morceau);
-    }
     std::memcpy(vers, format + morceau.debut, morceau.taille);
     return vers + morceau.taille;
 }
 
-// Standard output's buffer (static storage), texte[0, taille) waiting to be written; only
-// this module touches it.
-constexpr std::size_t TAILLE_TAMPON = std::size_t{1} << 16;
-struct Tampon {
-    char texte[TAILLE_TAMPON]{};
-    std::size_t taille = 0;
-    int erreur = 0; // errno of the first failed write, 0 while none failed
-};
-inline Tampon& tamponSortie() {
-    static Tampon tampon; // constant-initialised: no guard on the way
-    return tampon;
-}
+// Where a message of longueur bytes is composed: standard output's buffer, written out first
+// when it lacks room, or, for standard error and for a message longer than the buffer,
+// memory apart.
+char* reserverMessage(bool erreurs, std::size_t longueur);
 
-// True when messages are reworked as they are delivered: NO_COLOR is set and not empty, or
-// standard output is a terminal.
-bool retoucherMessages();
-
-bool viderSortie();
-
-// Where a message of longueur bytes is composed: standard output's buffer (written out first
-// if it lacks room), or, for standard error and for a message longer than the buffer, memory
-// of the message's own.
-class Message {
-  public:
-    Message(bool erreurs, std::size_t longueur) {
-        Tampon& tampon = tamponSortie();
-        if (erreurs || longueur > TAILLE_TAMPON) {
-            aPart_.resize(longueur);
-            debut = aPart_.data();
-            erreurs_ = erreurs;
-            return;
-        }
-        if (longueur > TAILLE_TAMPON - tampon.taille) {
-            (void)viderSortie();
-        }
-        debut = tampon.texte + tampon.taille;
-    }
-    // Takes the message [debut, fin) to its channel: colour escapes left out with NO_COLOR,
-    // standard output written out after a line on a terminal, and before standard error.
-    void livrer(char* fin) {
-        static const bool retouche = retoucherMessages();
-        if (retouche || debut == aPart_.data()) {
-            livrerRetouche(fin);
-            return;
-        }
-        tamponSortie().taille = static_cast<std::size_t>(fin - tamponSortie().texte);
-    }
-    char* debut = nullptr;
-
-  private:
-    void livrerRetouche(char* fin);
-    bool erreurs_ = false;
-    std::string aPart_;
-};
+// Takes the message [debut, fin) that reserverMessage placed to its channel: colour escapes
+// left out with NO_COLOR, standard output written out before standard error and after a line
+// on a terminal.
+void livrerMessage(bool erreurs, char* debut, char* fin);
 
 // The message of format with valeurs to standard output (erreurs false) or standard error.
-// Inlined, so that the compiler knows the length of each literal piece it copies.
+// Inlined at each call, so that the compiler knows the length of each literal piece it copies.
 template <typename... Valeurs>
-inline void ecrireMessage(bool erreurs, const char* format, const Morceau* morceaux,
-                          std::size_t longueurMax, const Valeurs&... valeurs) {
+[[gnu::always_inline]] inline void ecrireMessage(bool erreurs, const char* format,
+                                                 const Morceau* morceaux, std::size_t longueurMax,
+                                                 const Valeurs&... valeurs) {
     std::size_t longueur = longueurMax;
     ((longueur += tailleTexte(valeurs)), ...);
-    Message message(erreurs, longueur);
-    char* curseur = message.debut;
+    char* const debut = reserverMessage(erreurs, longueur);
+    char* curseur = debut;
     ((curseur = ecrireValeur(copierMorceau(curseur, format, *morceaux++), valeurs)), ...);
-    message.livrer(copierMorceau(curseur, format, *morceaux));
+    livrerMessage(erreurs, debut, copierMorceau(curseur, format, *morceaux));
 }
 
-// The message to standard output, written out at once on a terminal if it holds a newline.
+// The message to standard output (written out at once on a terminal if it holds a newline),
+// or to standard error in one write, standard output written out first so that a merged
+// transcript reads in dialogue order.
 template <typename... Arguments>
-void afficher(const FormatMessage<std::type_identity_t<Arguments>...>& format,
-              const Arguments&... arguments) {
+[[gnu::always_inline]] inline void
+afficher(const FormatMessage<std::type_identity_t<Arguments>...>& format,
+         const Arguments&... arguments) {
     ecrireMessage(false, format.texte, format.morceaux.data(), format.longueurMax,
                   valeurDe(arguments)...);
 }
-
-// The message to standard error in one write, standard output being written out first so
-// that a merged transcript reads in dialogue order.
 template <typename... Arguments>
-void signaler(const FormatMessage<std::type_identity_t<Arguments>...>& format,
-              const Arguments&... arguments) {
+[[gnu::always_inline]] inline void
+signaler(const FormatMessage<std::type_identity_t<Arguments>...>& format,
+         const Arguments&... arguments) {
     ecrireMessage(true, format.texte, format.morceaux.data(), format.longueurMax,
                   valeurDe(arguments)...);
 }
@@ -311,9 +191,9 @@ void signaler(const FormatMessage<std::type_identity_t<Arguments>...>& format,
 // perror(etiquette) with the errno value of the call, standard output written out first.
 void signalerSysteme(const char* etiquette);
 
-// Writes out what standard output's buffer holds, with write(2) retried on EINTR and short
-// writes. Returns false when a write to standard output has failed, now or before: the
-// first failure's reason is kept, and later text is still tried.
+// Writes out standard output's buffer, write(2) retried on EINTR and short writes. False when
+// a write to standard output has failed, now or before: the first failure's reason is kept,
+// and later text is still tried.
 bool viderSortie();
 
 // errno of the first failed write to standard output, 0 when none failed.

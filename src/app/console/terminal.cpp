@@ -1,7 +1,7 @@
 #include "console/terminal.h"
 
-#include "console/console.h"
-#include "console/entree_standard.h"
+#include "console/entree.h"
+#include "console/sortie.h"
 
 #include <cerrno>
 #include <csignal>
@@ -190,45 +190,47 @@ class Terminal {
     int fd_;
 };
 
-std::string lireSelonForme(FormeSecret forme) {
-    return forme == FormeSecret::Ligne ? saisirLigne() : saisirMot();
+// One read of a secret of the given form (see saisirSecret).
+Secret saisirSelonForme(FormeSecret forme, std::string* secret) {
+    return forme == FormeSecret::Ligne ? saisirLigneInterruptible(secret)
+                                       : saisirMotInterruptible(secret);
 }
 
 } // namespace
 
-std::string lireSecret(const char* invite, FormeSecret forme) {
+std::string saisirSecret(const char* invite, FormeSecret forme) {
     if (::isatty(STDIN_FILENO) == 0) {
         if (forme == FormeSecret::Ligne) {
             signaler("%s", invite);
-        } else {
-            afficher("%s", invite);
+            return saisirLigne();
         }
-        return lireSelonForme(forme);
+        afficher("%s", invite);
+        return saisirMot();
     }
     const Terminal terminal;
-    const auto inviter = [&] {
+    const EchoCoupe echoCoupe;
+    std::string secret;
+    for (;;) {
         if (forme == FormeSecret::Ligne) {
             (void)viderSortie(); // what was shown so far, before the prompt
             terminal.ecrire(invite);
         } else {
             afficher("%s", invite);
         }
-    };
-    const EchoCoupe echoCoupe;
-    const LectureInterruptible interruptible;
-    for (;;) {
-        inviter();
         const unsigned long lectures = lecturesEntreeStandard();
-        try {
-            std::string secret = lireSelonForme(forme);
-            // Enter was typed at this prompt when the keyboard was read (a line, always).
-            if (echoCoupe.faireRetourLigne() &&
-                (forme == FormeSecret::Ligne || lecturesEntreeStandard() != lectures)) {
-                terminal.ecrire("\n");
-            }
-            return secret;
-        } catch (const EntreeInterrompue&) {
-            // Stopped and resumed: echo is off again; the prompt comes again.
+        switch (saisirSelonForme(forme, &secret)) {
+        case Secret::Interrompu:
+            continue; // stopped and resumed: echo is off again; the prompt comes again
+        case Secret::Fin:
+            throw FinEntree{};
+        case Secret::Lu:
+            break;
         }
+        // Enter was typed at this prompt when the keyboard was read (a line, always).
+        if (echoCoupe.faireRetourLigne() &&
+            (forme == FormeSecret::Ligne || lecturesEntreeStandard() != lectures)) {
+            terminal.ecrire("\n");
+        }
+        return secret;
     }
 }

@@ -16,4 +16,4 @@ enum class FormeSecret { Ligne, Mot };
 // and on resume echo goes off again and the prompt is printed again. Off a terminal the
 // prompt goes to standard error (Ligne) or standard output (Mot) and the secret is read as
 // the other console reads are. Throws FinEntree at end of input.
-[[nodiscard]] std::string lireSecret(const char* invite, FormeSecret forme);
+[[nodiscard]] std::string saisirSecret(const char* invite, FormeSecret forme);

@@ -1,6 +1,7 @@
 #include "core_logic/fichier.h"
 
-#include "console/console.h"
+#include "console/balayage.h"
+#include "console/sortie.h"
 
 #include <cctype>
 #include <cmath>

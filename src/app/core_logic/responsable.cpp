@@ -1,6 +1,7 @@
 #include "core_logic/responsable.h"
 
-#include "console/console.h"
+#include "console/balayage.h"
+#include "console/sortie.h"
 #include "core_logic/client.h"
 #include "core_logic/fichier.h"
 #include "core_logic/stockage.h"

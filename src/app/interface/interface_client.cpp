@@ -1,6 +1,7 @@
 #include "interface/interface_client.h"
 
-#include "console/console.h"
+#include "console/entree.h"
+#include "console/sortie.h"
 #include "core_logic/client.h"
 #include "core_logic/responsable.h"
 #include "core_logic/tables.h"
@@ -22,8 +23,8 @@ constexpr const char* REFUS_HORS_PANIER =
     "valide :\033[0m ";
 
 // The client's yes/no questions: a refused line is discarded before the message.
-int lireOuiNon() {
-    return lireOuiNon(
+int saisirOuiNon() {
+    return saisirOuiNon(
         {"\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non :\033[0m ", Canal::Erreurs},
         Vidage::AvantMessage);
 }
@@ -35,9 +36,9 @@ bool budgetValide(double budget) {
 
 // Reads a reference with verifInt until it stands among the first nbLignes cart lines;
 // returns the first such line.
-int lireLigneDuPanier(const int* refsPanier, int nbLignes, int* ref) {
-    return lireDansColonne(refsPanier, nbLignes, Recherche::Present,
-                           {REFUS_HORS_PANIER, Canal::Erreurs}, ref);
+int saisirLigneDuPanier(const int* refsPanier, int nbLignes, int* ref) {
+    return saisirDansColonne(refsPanier, nbLignes, Recherche::Present,
+                             {REFUS_HORS_PANIER, Canal::Erreurs}, ref);
 }
 
 void refuserMontantTropEleve() {
@@ -164,13 +165,13 @@ int global_client() {
 void configurer_session_client(const int* numeros, int nbClients, double* budget, float* volumeMax,
                                float* chargeMax, int* numClient) {
     afficher("Veuillez saisir votre numéro de client : ");
-    (void)lireDansColonne(
+    (void)saisirDansColonne(
         numeros, nbClients, Recherche::Present,
         {"\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m ", Canal::Erreurs},
         numClient);
 
     afficher("Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ");
-    if (lireOuiNon() == 1) {
+    if (saisirOuiNon() == 1) {
         afficher("Entrez le budget à ne pas dépasser : ");
         while (!saisirReelDouble(budget) || !budgetValide(*budget)) {
             viderLigne();
@@ -228,11 +229,12 @@ void ajouter_article_au_panier(int numClient, const int* refs, const float* poid
 
     int ref = 0;
     afficher("%s", INVITE_REFERENCE);
-    const int article = lireDansColonne(refs, nbArticles, Recherche::Present,
-                                        {"\033[31mERREUR : Article non trouvé. Veuillez entrer une "
-                                         "référence valide :\033[0m ",
-                                         Canal::Erreurs},
-                                        &ref);
+    const int article =
+        saisirDansColonne(refs, nbArticles, Recherche::Present,
+                          {"\033[31mERREUR : Article non trouvé. Veuillez entrer une "
+                           "référence valide :\033[0m ",
+                           Canal::Erreurs},
+                          &ref);
     int quantite = 0;
     afficher("%s", INVITE_QUANTITE);
     verifInt(&quantite);
@@ -271,7 +273,7 @@ void supprimer_article_du_panier(int* refsPanier, int* quantites, int* nbLignes,
     }
     int ref = 0;
     afficher("Entrez la référence de l'article à supprimer : ");
-    (void)lireLigneDuPanier(refsPanier, *nbLignes, &ref);
+    (void)saisirLigneDuPanier(refsPanier, *nbLignes, &ref);
     supprimer_article(refsPanier, quantites, nbLignes, ref, numClient, numeros, nbClients, refs,
                       prix, cagnottes);
     afficher("\033[32mArticle supprimé du panier avec succès.\033[0m\n");
@@ -286,7 +288,7 @@ void modifier_quantite_article_panier(const int* refsPanier, int* quantites, con
     }
     int ref = 0;
     afficher("%s", INVITE_REFERENCE);
-    const int ligne = lireLigneDuPanier(refsPanier, *nbLignes, &ref);
+    const int ligne = saisirLigneDuPanier(refsPanier, *nbLignes, &ref);
     int quantite = 0;
     afficher("%s", INVITE_QUANTITE);
     verifInt(&quantite);
@@ -449,7 +451,7 @@ void quitter_application(const int* refsPanier, int nbLignes, const int* refs, c
         break;
     case VerdictPaiement::CagnotteSuffisante:
         afficher("%s", QUESTION_DEDUCTION);
-        if (lireOuiNon() == 0) {
+        if (saisirOuiNon() == 0) {
             nonPaye();
             return;
         }
@@ -458,7 +460,7 @@ void quitter_application(const int* refsPanier, int nbLignes, const int* refs, c
     case VerdictPaiement::DansLeBudget:
         // Within the budget the payment does not depend on the kitty: any deduction is free.
         afficher("%s", QUESTION_DEDUCTION);
-        if (lireOuiNon() == 1) {
+        if (saisirOuiNon() == 1) {
             float montant = 0.0F;
             afficher("%s", INVITE_MONTANT);
             verifFloat(&montant);

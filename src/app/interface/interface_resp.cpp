@@ -1,6 +1,7 @@
 #include "interface/interface_resp.h"
 
-#include "console/console.h"
+#include "console/entree.h"
+#include "console/sortie.h"
 #include "console/terminal.h"
 #include "core_logic/client.h"
 #include "core_logic/responsable.h"
@@ -32,8 +33,8 @@ constexpr std::size_t LONGUEUR_MDP_MAX = 20;
 constexpr const char* INVITE_MDP = "Entrer le mot de passe responsable : ";
 
 // The manager's yes/no questions: the rest of a refused line is discarded after the message.
-int lireOuiNon() {
-    return lireOuiNon(
+int saisirOuiNon() {
+    return saisirOuiNon(
         {"\033[31mERREUR : Veuillez entrer un choix valide ! : \033[0m", Canal::Erreurs},
         Vidage::ApresMessage);
 }
@@ -69,7 +70,7 @@ void afficherLigneClient(int numero, float cagnotte, int etat) {
 
 int affichageConnexion() {
     viderLigne();
-    std::string saisie = lireSecret(INVITE_MDP, FormeSecret::Ligne);
+    std::string saisie = saisirSecret(INVITE_MDP, FormeSecret::Ligne);
     // A longer line, or one holding a NUL byte (whose tail the comparison would not see),
     // can never be the stored password.
     int resultat = -2;
@@ -245,7 +246,7 @@ void affichClients(const int* numeros, const float* cagnottes, const int* etats,
 
 void affichAjoutClient(const int* numeros, int nbClients, int* numero) {
     afficher("Veuillez entrer le numéro du nouveau client : ");
-    (void)lireDansColonne(
+    (void)saisirDansColonne(
         numeros, nbClients, Recherche::Absent,
         {"\033[31mERREUR : Client déjà existant. Veuillez entrer un numéro valide :\033[0m ",
          Canal::Erreurs},
@@ -260,13 +261,13 @@ void suppressionClient(int* numeros, float* cagnottes, int* etats, int* nbClient
     }
     afficher("Entrez le numéro du client : ");
     int numero = 0;
-    const int i = lireDansColonne(numeros, *nbClients, Recherche::Present,
-                                  {"\033[31mERREUR : Client %d non trouvé. Veuillez entrer un "
-                                   "numéro valide :\033[0m ",
-                                   Canal::Erreurs},
-                                  &numero);
+    const int i = saisirDansColonne(numeros, *nbClients, Recherche::Present,
+                                    {"\033[31mERREUR : Client %d non trouvé. Veuillez entrer un "
+                                     "numéro valide :\033[0m ",
+                                     Canal::Erreurs},
+                                    &numero);
     afficher("Êtes-vous sur de vouloir supprimer ce client ? ( Oui = 1 / Non = 0 ) : ");
-    if (lireOuiNon() == 0) {
+    if (saisirOuiNon() == 0) {
         afficher("\t Le client %d n'a pas été supprimé.\n", numeros[i]);
         return;
     }
@@ -287,7 +288,7 @@ void affichModifClient(const int* numeros, int* etats, int nbClients) {
     }
     afficher("Entrez le numéro du client : ");
     int numero = 0;
-    const int i = lireDansColonne(
+    const int i = saisirDansColonne(
         numeros, nbClients, Recherche::Present,
         {"\033[31mERREUR : Client non trouvé. Veuillez entrer un numéro valide :\033[0m ",
          Canal::Erreurs},
@@ -295,7 +296,7 @@ void affichModifClient(const int* numeros, int* etats, int nbClients) {
     if (etats[i] == 0) {
         afficher("La cagnotte du client n'est pas suspendu, voulez-vous le suspendre ? ( Oui = "
                  "1 / Non = 0 ) : ");
-        if (lireOuiNon() == 1) {
+        if (saisirOuiNon() == 1) {
             etats[i] = 1;
             afficher("La cagnotte est maintenant suspendu\n");
             return;
@@ -304,7 +305,7 @@ void affichModifClient(const int* numeros, int* etats, int nbClients) {
         afficher("La cagnotte du client %d est suspendue, voulez-vous l'activer à nouveau ? ( "
                  "Oui = 1 / Non = 0 ) : ",
                  numeros[i]);
-        if (lireOuiNon() == 1) {
+        if (saisirOuiNon() == 1) {
             etats[i] = 0;
             afficher("La cagnotte n'est plus suspendu\n");
             return;
@@ -331,11 +332,11 @@ void affichUnArticle(const int* refs, const float* poids, const float* volumes, 
 void affichAjoutArticle(int* ref, float* poids, float* volume, float* prix, const int* refs,
                         int nbArticles) {
     afficher("Entrez la ref du nouveau produit : ");
-    (void)lireDansColonne(refs, nbArticles, Recherche::Absent,
-                          {"\033[31mERREUR : Article déjà présent. Veuillez entrer une "
-                           "référence valide :\033[0m ",
-                           Canal::Erreurs},
-                          ref);
+    (void)saisirDansColonne(refs, nbArticles, Recherche::Absent,
+                            {"\033[31mERREUR : Article déjà présent. Veuillez entrer une "
+                             "référence valide :\033[0m ",
+                             Canal::Erreurs},
+                            ref);
     afficher("Entrez le poids du nouveau produit : ");
     verifFloat(poids);
     afficher("Entrez le volume du nouveau produit : ");
@@ -373,7 +374,7 @@ void creerReduc(int* refsArticle, int* pourcentages, int* nbPromotions, int capa
     }
     afficher("A quel article voulez-vous ajouter une promotion : ");
     int ref = 0;
-    const int article = lireDansColonne(
+    const int article = saisirDansColonne(
         refs, nbArticles, Recherche::Present,
         {"\033[31mERREUR : Entrez une référence existante ! : \033[0m", Canal::Sortie}, &ref);
 
@@ -397,7 +398,7 @@ void creerReduc(int* refsArticle, int* pourcentages, int* nbPromotions, int capa
 int affichSuprReduc(const int* refsArticle, int nbPromotions, int* index) {
     afficher("Entrez la référence de l'article auquel il faut supprimer la réduction : ");
     int ref = 0;
-    *index = lireDansColonne(
+    *index = saisirDansColonne(
         refsArticle, nbPromotions, Recherche::Present,
         {"\033[31mERREUR : Entrez une référence qui a une réduction ! : \033[0m", Canal::Sortie},
         &ref);
@@ -409,9 +410,9 @@ void affichModifMDP() {
     afficher("\t /!/ Vous entrez dans le menu de modification du mot de passe /!/\n");
     afficher("\t Êtes-vous sur de vouloir changer le mot de passe ?\n Si oui, entrez 0 et "
              "sinon entrez 1\n");
-    const int reponse =
-        lireOuiNon({"\033[31mERREUR : /!/ Entrez une valeur valide : /!/ \033[0m", Canal::Erreurs},
-                   Vidage::ApresMessage);
+    const int reponse = saisirOuiNon(
+        {"\033[31mERREUR : /!/ Entrez une valeur valide : /!/ \033[0m", Canal::Erreurs},
+        Vidage::ApresMessage);
     if (reponse == 1) {
         afficher("\t Vous quittez le menu de modification du mot de passe.\n");
         return;
@@ -420,16 +421,16 @@ void affichModifMDP() {
     // Words are read whole, whatever their length, so no buffer can overrun; "%s" cannot
     // fail short of the end of input, which ends the program. On a terminal they are typed
     // without echo.
-    std::string nouveau = lireSecret("Veuillez entrer le nouveau mot de passe.\n\n\tMAXIXMUM 20 "
-                                     "CARACTERES ET SEULEMENT DES LETTRES\n\t",
-                                     FormeSecret::Mot);
+    std::string nouveau = saisirSecret("Veuillez entrer le nouveau mot de passe.\n\n\tMAXIXMUM 20 "
+                                       "CARACTERES ET SEULEMENT DES LETTRES\n\t",
+                                       FormeSecret::Mot);
     if (nouveau.size() > LONGUEUR_MDP_MAX) {
         effacerSecret(nouveau.data(), nouveau.size());
         afficher("\t /!/ Mot de passe trop long /!/ \n");
         return;
     }
     std::string confirmation =
-        lireSecret("Veuillez entrer à nouveau le mot de passe.\n\t", FormeSecret::Mot);
+        saisirSecret("Veuillez entrer à nouveau le mot de passe.\n\t", FormeSecret::Mot);
 
     afficher("\t Veuillez entrer le nouveau décalage\n");
     int decalage = 0;

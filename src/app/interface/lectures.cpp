@@ -1,6 +1,7 @@
 #include "interface/lectures.h"
 
-#include "console/console.h"
+#include "console/entree.h"
+#include "console/sortie.h"
 #include "core_logic/client.h"
 
 #include <cstring>
@@ -31,7 +32,7 @@ void ecrireRefus(const Refus& refus, int numero) {
 
 } // namespace
 
-int lireDansColonne(const int* colonne, int n, Recherche voulu, Refus refus, int* numero) {
+int saisirDansColonne(const int* colonne, int n, Recherche voulu, Refus refus, int* numero) {
     verifInt(numero);
     int index = trouver_index_article(*numero, colonne, n);
     while ((index == -1) == (voulu == Recherche::Present)) {
@@ -42,7 +43,7 @@ int lireDansColonne(const int* colonne, int n, Recherche voulu, Refus refus, int
     return index;
 }
 
-int lireOuiNon(Refus refus, Vidage vidage) {
+int saisirOuiNon(Refus refus, Vidage vidage) {
     int reponse = 0;
     while (!saisirEntier(&reponse) || (reponse != 0 && reponse != 1)) {
         if (vidage == Vidage::AvantMessage) {
@@ -61,9 +62,9 @@ bool sauvegarderAvecReprise(const std::function<bool()>& sauvegarder) {
         signaler("\033[31mERREUR : La sauvegarde a échoué ; les fichiers de donnee/ n'ont pas été "
                  "modifiés.\033[0m\n");
         afficher("Réessayer la sauvegarde ? (1 pour Oui, 0 pour Non) : ");
-        if (lireOuiNon({"\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non :\033[0m ",
-                        Canal::Erreurs},
-                       Vidage::AvantMessage) == 0) {
+        if (saisirOuiNon({"\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non :\033[0m ",
+                          Canal::Erreurs},
+                         Vidage::AvantMessage) == 0) {
             return false;
         }
     }

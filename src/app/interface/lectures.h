@@ -22,8 +22,8 @@ enum class Recherche { Present, Absent };
 // Reads numbers with verifInt until one is (Present) or is not (Absent) among
 // colonne[0 .. n-1], answering each miss with refus. Writes the accepted number through
 // *numero and returns its first index (Present) or -1 (Absent).
-[[nodiscard]] int lireDansColonne(const int* colonne, int n, Recherche voulu, Refus refus,
-                                  int* numero);
+[[nodiscard]] int saisirDansColonne(const int* colonne, int n, Recherche voulu, Refus refus,
+                                    int* numero);
 
 // When the rest of a refused line is discarded: before its message is written or after.
 enum class Vidage { AvantMessage, ApresMessage };
@@ -31,7 +31,7 @@ enum class Vidage { AvantMessage, ApresMessage };
 // Reads answers with "%d" until one is 0 or 1 and returns it; each refused answer gets refus
 // and the rest of its line discarded, in the order vidage says. The rest of an accepted line
 // stays in the input.
-[[nodiscard]] int lireOuiNon(Refus refus, Vidage vidage);
+[[nodiscard]] int saisirOuiNon(Refus refus, Vidage vidage);
 
 // Runs sauvegarder until it succeeds, asking after each failure (with the failure message on
 // standard error) whether to try again, read like the checkout's yes/no questions. Returns
