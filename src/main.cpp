@@ -8,6 +8,7 @@
 #include "core_logic/stockage.h"
 #include "interface/interface_client.h"
 #include "interface/interface_resp.h"
+#include "interface/lectures.h"
 
 #include <cerrno>
 #include <csignal>
@@ -75,15 +76,11 @@ int choixInterface() {
     afficher("Choix de l'interface: \n");
     afficher("1. Interface 'responsable': Pour les responsables\n");
     afficher("2. Interface 'Client'     : Pour les clients\n");
-    int choix = 0;
-    for (;;) {
-        afficher("Vous choisissez l'interface n°: ");
-        if (saisirEntier(&choix) && (choix == 1 || choix == 2)) {
-            break;
-        }
-        afficher("ERREUR : Veuillez entrer un choix valide (1 ou 2) : ");
-        viderLigne();
-    }
+    const int choix =
+        demander<int>({"Vous choisissez l'interface n°: ",
+                       {"ERREUR : Veuillez entrer un choix valide (1 ou 2) : ", Canal::Sortie},
+                       Vidage::ApresMessage},
+                      saisirEntier, [](int lu) { return lu == 1 || lu == 2; });
     afficher("%s", choix == 1 ? "Vous avez choisi l'interface responsable.\n"
                               : "Vous avez choisi l'interface client.\n");
     return choix;

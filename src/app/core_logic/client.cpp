@@ -4,6 +4,7 @@
 #include "console/sortie.h"
 #include "core_logic/fichier.h"
 #include "core_logic/stockage.h"
+#include "interface/lectures.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -12,20 +13,24 @@
 #include <cstring>
 
 void verifInt(int* valeur) {
-    while (!saisirEntier(valeur) || *valeur < 0) {
-        signaler("\033[31mERREUR : Veuillez entrer une valeur valide (entier positif) :\033[0m ");
-        viderLigne();
-    }
-    viderLigne();
+    *valeur = demander<int>(
+        {nullptr,
+         {"\033[31mERREUR : Veuillez entrer une valeur valide (entier positif) :\033[0m ",
+          Canal::Erreurs},
+         Vidage::ApresMessage,
+         true},
+        saisirEntier, [](int lu) { return lu >= 0; });
 }
 
 void verifFloat(float* valeur) {
     // Not-a-number and infinity are refused like a negative value: neither may reach a
     // table, a balance or a file.
-    while (!saisirReel(valeur) || !std::isfinite(*valeur) || *valeur < 0.0F) {
-        signaler("\033[31mERREUR : Veuillez entrer une valeur valide (valeur positive) :\033[0m ");
-        viderLigne();
-    }
+    *valeur = demander<float>(
+        {nullptr,
+         {"\033[31mERREUR : Veuillez entrer une valeur valide (valeur positive) :\033[0m ",
+          Canal::Erreurs},
+         Vidage::ApresMessage},
+        saisirReel, [](float lu) { return std::isfinite(lu) && lu >= 0.0F; });
 }
 
 int trouver_index_article(int valeur, const int* colonne, int n) {
@@ -131,10 +136,7 @@ void supprimer_article(int* refsPanier, int* quantites, int* nbLignes, int ref, 
         return;
     }
     const int quantite = quantites[ligne];
-    for (int i = ligne; i + 1 < *nbLignes; ++i) {
-        refsPanier[i] = refsPanier[i + 1];
-        quantites[i] = quantites[i + 1];
-    }
+    retirerLigne(ligne, *nbLignes, refsPanier, quantites);
     --*nbLignes;
 
     const int client = trouver_index_client(numClient, numeros, nbClients);

@@ -258,12 +258,7 @@ void supprimerArticle(int* refs, float* poids, float* volumes, float* prix, int*
     if (index == -1) {
         return;
     }
-    for (int i = index; i < *nbArticles - 1; ++i) {
-        refs[i] = refs[i + 1];
-        poids[i] = poids[i + 1];
-        volumes[i] = volumes[i + 1];
-        prix[i] = prix[i + 1];
-    }
+    retirerLigne(index, *nbArticles, refs, poids, volumes, prix);
     --*nbArticles;
 }
 
@@ -293,10 +288,7 @@ void suppressionReduc(int* refsArticle, int* pourcentages, int* nbPromotions, co
     int index = -1;
     const int ref = affichSuprReduc(refsArticle, *nbPromotions, &index);
     const int pourcentage = pourcentages[index];
-    for (int i = index; i < *nbPromotions - 1; ++i) {
-        refsArticle[i] = refsArticle[i + 1];
-        pourcentages[i] = pourcentages[i + 1];
-    }
+    retirerLigne(index, *nbPromotions, refsArticle, pourcentages);
     --*nbPromotions;
     const int article = trouver_index_article(ref, refs, nbArticles);
     if (article != -1) {

@@ -45,3 +45,11 @@ struct TablePromotions {
     int nbPromotions = 0;
     PartieNonLue suite{};
 };
+
+// Removes row i of the n rows of every column given: the rows after it move up one, in each
+// column alike. The caller lowers its count.
+template <typename... Colonnes> void retirerLigne(int i, int n, Colonnes*... colonnes) {
+    for (int p = i; p + 1 < n; ++p) {
+        ((colonnes[p] = colonnes[p + 1]), ...);
+    }
+}

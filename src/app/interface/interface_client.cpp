@@ -8,8 +8,10 @@
 #include "interface/interface_resp.h"
 #include "interface/lectures.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -28,6 +30,47 @@ int saisirOuiNon() {
         {"\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non :\033[0m ", Canal::Erreurs},
         Vidage::AvantMessage);
 }
+
+// How a checkout ends once its verdict is told: not paid, paid, paid only if an amount of at
+// least the excess is deducted, or paid with a free deduction offered.
+enum class FinPaiement { NonPaye, Paye, DeductionExigee, DeductionLibre };
+
+// What the checkout does for each verdict, walked once: the verdict's line shown with the
+// warnings (raison) or alone before them (ligne, "" for none), whether the kitty's balance
+// is shown, how it ends, and whether the boot is full (the one verdict a cart with no client
+// found can get).
+struct Issue {
+    VerdictPaiement verdict;
+    const char* raison;
+    const char* ligne;
+    bool soldeAffiche;
+    FinPaiement fin;
+    bool coffrePlein;
+};
+
+constexpr const char* COFFRE_PLEIN = "Vous ne pourrez pas payer. De plus vous ne pourrez pas "
+                                     "utiliser votre cagnotte car votre coffre est plein.\n";
+
+constexpr Issue ISSUES[] = {
+    {VerdictPaiement::VolumeDepasse, COFFRE_PLEIN, "", false, FinPaiement::NonPaye, true},
+    {VerdictPaiement::ChargeDepassee, COFFRE_PLEIN, "", false, FinPaiement::NonPaye, true},
+    {VerdictPaiement::SuspenduHorsBudget,
+     "Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre cagnotte car votre "
+     "carte est suspendu.\n",
+     "", false, FinPaiement::NonPaye, false},
+    {VerdictPaiement::Suspendu, nullptr,
+     "Vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n", false,
+     FinPaiement::Paye, false},
+    {VerdictPaiement::CagnotteInsuffisante,
+     "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la "
+     "déduire et payer\n",
+     "", true, FinPaiement::NonPaye, false},
+    {VerdictPaiement::CagnotteSuffisante,
+     "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour déduire "
+     "le prix.\n",
+     "", true, FinPaiement::DeductionExigee, false},
+    {VerdictPaiement::DansLeBudget, nullptr, "", true, FinPaiement::DeductionLibre, false},
+};
 
 // The budget is handed on as a float, so it must be a positive value a float can hold.
 bool budgetValide(double budget) {
@@ -73,6 +116,27 @@ void deduireAuMoins(float excedent, int client, int numClient, const int* numero
             return;
         }
     }
+}
+
+// The kitty question of a checkout that ends as fin, DeductionExigee or DeductionLibre, with
+// the deduction the answer asks for. Returns false when the payment is not made.
+bool proposerDeduction(FinPaiement fin, float excedent, int client, int numClient,
+                       const int* numeros, float* cagnottes, int nbClients) {
+    afficher("%s", QUESTION_DEDUCTION);
+    const bool deduire = saisirOuiNon() == 1;
+    if (fin == FinPaiement::DeductionExigee) {
+        if (deduire) {
+            deduireAuMoins(excedent, client, numClient, numeros, cagnottes, nbClients);
+        }
+        return deduire;
+    }
+    if (deduire) { // within the budget the payment does not depend on the kitty
+        float montant = 0.0F;
+        afficher("%s", INVITE_MONTANT);
+        verifFloat(&montant);
+        deduire_cagnotte(numClient, montant, numeros, cagnottes, nbClients);
+    }
+    return true;
 }
 
 } // namespace
@@ -173,11 +237,12 @@ void configurer_session_client(const int* numeros, int nbClients, double* budget
     afficher("Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ");
     if (saisirOuiNon() == 1) {
         afficher("Entrez le budget à ne pas dépasser : ");
-        while (!saisirReelDouble(budget) || !budgetValide(*budget)) {
-            viderLigne();
-            signaler(
-                "\033[31mERREUR : Veuillez entrer un budget valide (nombre positif) :\033[0m ");
-        }
+        *budget = demander<double>(
+            {nullptr,
+             {"\033[31mERREUR : Veuillez entrer un budget valide (nombre positif) :\033[0m ",
+              Canal::Erreurs},
+             Vidage::AvantMessage},
+            saisirReelDouble, budgetValide);
     }
 
     afficher("Veuillez saisir la taille disponible du véhicule (en litres) : ");
@@ -189,10 +254,11 @@ void configurer_session_client(const int* numeros, int nbClients, double* budget
 void menu_client(int* choix) {
     affiche_client();
     afficher("Vous choisissez: ");
-    while (!saisirEntier(choix) || *choix < 0 || *choix > 9 || *choix == 7 || *choix == 8) {
-        viderLigne();
-        signaler("\033[31mERREUR : Veuillez entrer un choix valide :\033[0m ");
-    }
+    *choix = demander<int>(
+        {nullptr,
+         {"\033[31mERREUR : Veuillez entrer un choix valide :\033[0m ", Canal::Erreurs},
+         Vidage::AvantMessage},
+        saisirEntier, [](int lu) { return lu >= 0 && lu <= 9 && lu != 7 && lu != 8; });
 }
 
 void affiche_client() {
@@ -394,79 +460,28 @@ void quitter_application(const int* refsPanier, int nbLignes, const int* refs, c
     const VerdictPaiement verdict = verdict_paiement(
         bilan.poidsTotal, bilan.volumeTotal, bilan.prixTotal, volumeMax, chargeMax, budget,
         client == -1 ? 0 : etats[client], client == -1 ? 0.0F : cagnottes[client]);
-    const bool coffrePlein =
-        verdict == VerdictPaiement::VolumeDepasse || verdict == VerdictPaiement::ChargeDepassee;
-    if (client == -1 && !coffrePlein) {
+    const Issue& issue =
+        *std::find_if(std::begin(ISSUES), std::end(ISSUES),
+                      [&](const Issue& ligne) { return ligne.verdict == verdict; });
+    if (client == -1 && !issue.coffrePlein) {
         afficher("Payement non effectué.\n"); // cannot happen: the set-up found the client
         return;
     }
-
-    // The verdict's own line, after the warnings; rows 4 and 7 have none.
-    const char* raison = nullptr;
-    switch (verdict) {
-    case VerdictPaiement::VolumeDepasse:
-    case VerdictPaiement::ChargeDepassee:
-        raison = "Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre "
-                 "cagnotte car votre coffre est plein.\n";
-        break;
-    case VerdictPaiement::SuspenduHorsBudget:
-        raison = "Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre "
-                 "cagnotte car votre carte est suspendu.\n";
-        break;
-    case VerdictPaiement::Suspendu:
-        afficher("Vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n");
-        break;
-    case VerdictPaiement::CagnotteInsuffisante:
-        raison = "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte "
-                 "pour la déduire et payer\n";
-        break;
-    case VerdictPaiement::CagnotteSuffisante:
-        raison = "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte "
-                 "pour déduire le prix.\n";
-        break;
-    case VerdictPaiement::DansLeBudget:
-        break;
-    }
-    // A usable kitty shows its balance first; any status other than 0 and 1 is treated as
-    // active, without the balance line.
-    const bool cagnotteUtilisable = !coffrePlein &&
-                                    verdict != VerdictPaiement::SuspenduHorsBudget &&
-                                    verdict != VerdictPaiement::Suspendu;
-    if (cagnotteUtilisable && etats[client] == 0) {
+    afficher("%s", issue.ligne);
+    // Any status other than 0 and 1 is treated as active, without the balance line.
+    if (issue.soldeAffiche && etats[client] == 0) {
         afficher("Cagnotte totale : %.2f euros\n", static_cast<double>(cagnottes[client]));
     }
-    if (raison != nullptr) {
+    if (issue.raison != nullptr) {
         afficher("Attention : %s", bilan.texteAlertes);
-        afficher("%s", raison);
+        afficher("%s", issue.raison);
     }
-
-    switch (verdict) {
-    case VerdictPaiement::VolumeDepasse:
-    case VerdictPaiement::ChargeDepassee:
-    case VerdictPaiement::SuspenduHorsBudget:
-    case VerdictPaiement::CagnotteInsuffisante:
+    if (issue.fin == FinPaiement::NonPaye ||
+        (issue.fin != FinPaiement::Paye &&
+         !proposerDeduction(issue.fin, bilan.prixTotal - budget, client, numClient, numeros,
+                            cagnottes, nbClients))) {
         nonPaye();
         return;
-    case VerdictPaiement::Suspendu:
-        break;
-    case VerdictPaiement::CagnotteSuffisante:
-        afficher("%s", QUESTION_DEDUCTION);
-        if (saisirOuiNon() == 0) {
-            nonPaye();
-            return;
-        }
-        deduireAuMoins(bilan.prixTotal - budget, client, numClient, numeros, cagnottes, nbClients);
-        break;
-    case VerdictPaiement::DansLeBudget:
-        // Within the budget the payment does not depend on the kitty: any deduction is free.
-        afficher("%s", QUESTION_DEDUCTION);
-        if (saisirOuiNon() == 1) {
-            float montant = 0.0F;
-            afficher("%s", INVITE_MONTANT);
-            verifFloat(&montant);
-            deduire_cagnotte(numClient, montant, numeros, cagnottes, nbClients);
-        }
-        break;
     }
     afficher("Payement effectué.\n");
 }

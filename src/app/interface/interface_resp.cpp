@@ -179,11 +179,12 @@ int global_resp() {
 void menu_resp(int* choix) {
     affiche_resp();
     afficher("Vous choisissez: ");
-    while (!saisirEntier(choix) || *choix < 0 || *choix > 14) {
-        viderLigne();
-        affiche_resp();
-        afficher("Veuillez entrer un choix valide : ");
-    }
+    *choix = demander<int>({nullptr,
+                            {"Veuillez entrer un choix valide : ", Canal::Sortie},
+                            Vidage::AvantMessage,
+                            false,
+                            affiche_resp},
+                           saisirEntier, [](int lu) { return lu >= 0 && lu <= 14; });
 }
 
 void affiche_resp() {
@@ -272,11 +273,7 @@ void suppressionClient(int* numeros, float* cagnottes, int* etats, int* nbClient
         return;
     }
     const int supprime = numeros[i];
-    for (int p = i; p < *nbClients - 1; ++p) {
-        numeros[p] = numeros[p + 1];
-        cagnottes[p] = cagnottes[p + 1];
-        etats[p] = etats[p + 1];
-    }
+    retirerLigne(i, *nbClients, numeros, cagnottes, etats);
     afficher("\033[32mLe client %d a été supprimé avec succès.\033[0m\n", supprime);
     --*nbClients;
 }
@@ -379,12 +376,11 @@ void creerReduc(int* refsArticle, int* pourcentages, int* nbPromotions, int capa
         {"\033[31mERREUR : Entrez une référence existante ! : \033[0m", Canal::Sortie}, &ref);
 
     afficher("Entrez le pourcentage pourcentage : ");
-    float pourcentage = 0.0F;
-    while (!saisirReel(&pourcentage) || std::isnan(pourcentage) || pourcentage < 0.0F ||
-           pourcentage > 100.0F) {
-        afficher("\033[31mERREUR : Entrez un nombre correcte ! : \033[0m");
-        viderLigne();
-    }
+    const float pourcentage = demander<float>(
+        {nullptr,
+         {"\033[31mERREUR : Entrez un nombre correcte ! : \033[0m", Canal::Sortie},
+         Vidage::ApresMessage},
+        saisirReel, [](float lu) { return !std::isnan(lu) && lu >= 0.0F && lu <= 100.0F; });
     // In single precision, on the percentage as typed; the entry keeps its whole part.
     const float taux = pourcentage / 100.0F;
     const float facteur = 1.0F - taux;
@@ -433,11 +429,9 @@ void affichModifMDP() {
         saisirSecret("Veuillez entrer à nouveau le mot de passe.\n\t", FormeSecret::Mot);
 
     afficher("\t Veuillez entrer le nouveau décalage\n");
-    int decalage = 0;
-    while (!saisirEntier(&decalage) || decalage < 0) {
-        afficher("\t Veuillez entrer un nombre valide : ");
-        viderLigne();
-    }
+    const int decalage = demander<int>(
+        {nullptr, {"\t Veuillez entrer un nombre valide : ", Canal::Sortie}, Vidage::ApresMessage},
+        saisirEntier, [](int lu) { return lu >= 0; });
 
     // A word holding a NUL byte could be neither stored whole nor typed at the login.
     const bool sansNul =

@@ -32,29 +32,37 @@ void ecrireRefus(const Refus& refus, int numero) {
 
 } // namespace
 
-int saisirDansColonne(const int* colonne, int n, Recherche voulu, Refus refus, int* numero) {
-    verifInt(numero);
-    int index = trouver_index_article(*numero, colonne, n);
-    while ((index == -1) == (voulu == Recherche::Present)) {
-        ecrireRefus(refus, *numero);
-        verifInt(numero);
-        index = trouver_index_article(*numero, colonne, n);
+void refuser(const Question& question, int numero) {
+    if (question.vidage == Vidage::AvantMessage) {
+        viderLigne();
     }
+    if (question.menu != nullptr) {
+        question.menu();
+    }
+    ecrireRefus(question.refus, numero);
+    if (question.vidage == Vidage::ApresMessage) {
+        viderLigne();
+    }
+}
+
+int saisirDansColonne(const int* colonne, int n, Recherche voulu, Refus refus, int* numero) {
+    int index = -1;
+    *numero = demander<int>(
+        {nullptr, refus, Vidage::Aucun},
+        [](int* lu) {
+            verifInt(lu);
+            return true;
+        },
+        [&](int lu) {
+            index = trouver_index_article(lu, colonne, n);
+            return (index == -1) != (voulu == Recherche::Present);
+        });
     return index;
 }
 
 int saisirOuiNon(Refus refus, Vidage vidage) {
-    int reponse = 0;
-    while (!saisirEntier(&reponse) || (reponse != 0 && reponse != 1)) {
-        if (vidage == Vidage::AvantMessage) {
-            viderLigne();
-        }
-        ecrireRefus(refus, reponse);
-        if (vidage == Vidage::ApresMessage) {
-            viderLigne();
-        }
-    }
-    return reponse;
+    return demander<int>({nullptr, refus, vidage}, saisirEntier,
+                         [](int reponse) { return reponse == 0 || reponse == 1; });
 }
 
 bool sauvegarderAvecReprise(const std::function<bool()>& sauvegarder) {
