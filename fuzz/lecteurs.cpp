@@ -1,7 +1,8 @@
 // The console readers on any standard input. The first byte seeds the order in which
 // verifInt, verifFloat, saisirMot, saisirLigne and viderLigne are called; the rest is the
-// input. Every call must consume input (so no dialogue can spin), keep its promise about
-// the value it returns, and the end of input must surface as FinEntree, only there.
+// input. Every call must consume input (viderLigne may also return at the end of input; so
+// no dialogue can spin), keep its promise about the value it returns, and the end of input
+// must surface as FinEntree, only there.
 
 #include "commun.h"
 #include "console/entree.h"
@@ -79,7 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
             ordre = ordre * 1103515245U + 12345U;
             saisirAvec(ordre >> 16);
             const std::uint64_t position = positionEntreeStandard();
-            exiger(position > consomme, "un lecteur est revenu sans rien consommer");
+            // Only viderLigne may return at the end of input: the next read then throws.
+            exiger(position > consomme || entreeStandardFinie(),
+                   "un lecteur est revenu sans rien consommer");
             consomme = position;
         }
     } catch (const FinEntree&) {

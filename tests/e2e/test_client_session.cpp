@@ -100,9 +100,9 @@ TEST(SessionClient, FinDEntreeEnCoursLaisseLeRegistreIntact) {
     EXPECT_EQ(e.fichiers.at("client.txt"), REGISTRE);
 }
 
-// A refused answer on the last line of input, without its newline: where the line is
-// discarded before the message, the end of input comes first and no message is written;
-// the readers verifInt and verifFloat write theirs first.
+// A refused answer on the last line of input, without its newline, is refused as it would be
+// with one: its message is written, whether the line is discarded before it or after, and
+// the next read meets the end of input.
 struct CasRefusEnFin {
     const char* nom;
     std::string entree;
@@ -125,20 +125,23 @@ TEST_P(RefusEnFinDEntree, MessageAvantOuApresLaLigneJetee) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reglages, RefusEnFinDEntree,
-    testing::Values(CasRefusEnFin{"NumeroClient", "2\nx", DEBUT + INVITE_CLIENT,
-                                  "\033[31mERREUR : Veuillez entrer une valeur valide (entier "
-                                  "positif) :\033[0m "},
-                    CasRefusEnFin{"OuiNon", "2\n1\n2", DEBUT + INVITE_CLIENT + QUESTION_BUDGET, ""},
-                    CasRefusEnFin{"Budget", "2\n1\n1\n0",
-                                  DEBUT + INVITE_CLIENT + QUESTION_BUDGET + INVITE_BUDGET, ""},
-                    CasRefusEnFin{"Menu", "2\n1\n0\n10\n10\n7", DEBUT + REGLAGES + MENU, ""},
-                    CasRefusEnFin{
-                        "Deduction", "2\n1\n0\n10\n10\n9\n2",
-                        DEBUT + REGLAGES + MENU +
-                            "Prix total à payer: 0.00 euros\nVolume utilise : 0.00 litres\n"
-                            "Charge Actuelle: 0.00 kg\nCagnotte totale : 5.00 euros\n" +
-                            QUESTION_DEDUCTION,
-                        ""}),
+    testing::Values(
+        CasRefusEnFin{"NumeroClient", "2\nx", DEBUT + INVITE_CLIENT,
+                      "\033[31mERREUR : Veuillez entrer une valeur valide (entier "
+                      "positif) :\033[0m "},
+        CasRefusEnFin{"OuiNon", "2\n1\n2", DEBUT + INVITE_CLIENT + QUESTION_BUDGET, REFUS_OUI_NON},
+        CasRefusEnFin{"Budget", "2\n1\n1\n0",
+                      DEBUT + INVITE_CLIENT + QUESTION_BUDGET + INVITE_BUDGET,
+                      "\033[31mERREUR : Veuillez entrer un budget valide (nombre "
+                      "positif) :\033[0m "},
+        CasRefusEnFin{"Menu", "2\n1\n0\n10\n10\n7", DEBUT + REGLAGES + MENU,
+                      "\033[31mERREUR : Veuillez entrer un choix valide :\033[0m "},
+        CasRefusEnFin{"Deduction", "2\n1\n0\n10\n10\n9\n2",
+                      DEBUT + REGLAGES + MENU +
+                          "Prix total à payer: 0.00 euros\nVolume utilise : 0.00 litres\n"
+                          "Charge Actuelle: 0.00 kg\nCagnotte totale : 5.00 euros\n" +
+                          QUESTION_DEDUCTION,
+                      REFUS_OUI_NON}),
     nomDuCas<CasRefusEnFin>);
 
 } // namespace

@@ -28,9 +28,11 @@ TEST(ChoixInterface, EntreeVideFinitAvecLeStatutUn) {
     EXPECT_EQ(e.statut, 1);
 }
 
+// A refused last line without newline is refused as one with it: the prompt comes again,
+// then the end of input.
 TEST(ChoixInterface, FinDEntreeEnJetantUneLigneRefusee) {
     const Execution e = executer({.entree = "7 sans fin de ligne"});
-    EXPECT_EQ(e.sortie, entete + invite + refus);
+    EXPECT_EQ(e.sortie, entete + invite + refus + invite);
     EXPECT_EQ(e.erreurs, finEntree);
     EXPECT_EQ(e.statut, 1);
 }

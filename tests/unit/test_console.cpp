@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "core_logic/client.h"
+#include "support/capture.h"
 #include "support/entree.h"
 #include "support/repertoire.h"
 
@@ -18,6 +19,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -77,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CasEntier{"2147483647 ", Lecture::Ok, 2147483647, " "},
                     CasEntier{"-2147483648", Lecture::Ok, -2147483647 - 1, ""},
                     CasEntier{"2147483648\n", Lecture::Invalide, -99, "\n"},
+                    CasEntier{"-2147483649 ", Lecture::Invalide, -99, " "},
                     CasEntier{"99999999999999999999999x", Lecture::Invalide, -99, "x"},
                     CasEntier{"x1", Lecture::Invalide, -99, "x1"},
                     CasEntier{"-x", Lecture::Invalide, -99, "x"},
@@ -165,9 +168,9 @@ const std::string refusReel =
 TEST_F(Console, VerifIntRefusePuisJetteLaSuiteDeLaLigneAcceptee) {
     entree("-1\nabc\n99999999999\n12abc def\nsuite");
     int valeur = -5;
-    testing::internal::CaptureStderr();
+    Capture erreurs(STDERR_FILENO);
     verifInt(&valeur);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), refusEntier + refusEntier + refusEntier);
+    EXPECT_EQ(erreurs.fin(), refusEntier + refusEntier + refusEntier);
     EXPECT_EQ(valeur, 12);
     EXPECT_EQ(resteEntree(), "suite");
 }
@@ -182,10 +185,9 @@ TEST_F(Console, VerifIntAccepteZero) {
 TEST_F(Console, VerifFloatRefuseNegatifEtNonFiniEtLaisseLaSuite) {
     entree("-0.5\nnan\ninf\n1e999\nx\n2.5kg\n");
     float valeur = -5.0F;
-    testing::internal::CaptureStderr();
+    Capture erreurs(STDERR_FILENO);
     verifFloat(&valeur);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              refusReel + refusReel + refusReel + refusReel + refusReel);
+    EXPECT_EQ(erreurs.fin(), refusReel + refusReel + refusReel + refusReel + refusReel);
     EXPECT_EQ(valeur, 2.5F);
     EXPECT_EQ(resteEntree(), "kg\n");
 }
@@ -195,18 +197,33 @@ TEST_F(Console, ChaqueLectureFinitParFinEntreeEnFinDEntree) {
     float reel = 0.0F;
     entree("");
     EXPECT_THROW(verifInt(&entier), FinEntree);
-    entree("5"); // accepted, but the line never ends
-    EXPECT_THROW(verifInt(&entier), FinEntree);
     entree("-3\n");
-    testing::internal::CaptureStderr();
+    Capture erreurs(STDERR_FILENO);
     EXPECT_THROW(verifFloat(&reel), FinEntree);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), refusReel);
+    EXPECT_EQ(erreurs.fin(), refusReel);
     entree("  \n");
     EXPECT_THROW((void)saisirMot(), FinEntree);
     entree("");
     EXPECT_THROW((void)saisirLigne(), FinEntree);
+}
+
+// A last line without newline counts as a line: the value is taken, the discard stops at the
+// end of input, and only the next read meets the end.
+TEST_F(Console, UneDerniereLigneSansSautDeLigneCompteCommeUneLigne) {
+    int entier = 0;
+    entree("5");
+    verifInt(&entier);
+    EXPECT_EQ(entier, 5);
+    EXPECT_EQ(resteEntree(), "");
+    EXPECT_THROW(verifInt(&entier), FinEntree);
     entree("sans fin");
-    EXPECT_THROW(viderLigne(), FinEntree);
+    viderLigne();
+    EXPECT_EQ(resteEntree(), "");
+    EXPECT_THROW((void)saisirMot(), FinEntree);
+    entree("abc");
+    Capture erreurs(STDERR_FILENO);
+    EXPECT_THROW(verifInt(&entier), FinEntree); // refused, its line discarded, then the end
+    EXPECT_EQ(erreurs.fin(), refusEntier);
 }
 
 // Typed amounts take a comma for the decimal point, one per number; the data files do not.
@@ -295,7 +312,7 @@ TEST(Afficher, EcritExactementCeQuEcritPrintf) {
 
     std::string attendu;
     char tampon[400];
-    testing::internal::CaptureStdout();
+    Capture sortie(STDOUT_FILENO);
     for (const float v : valeurs) {
         afficher("%.2f|", static_cast<double>(v));
         std::snprintf(tampon, sizeof tampon, "%.2f|", static_cast<double>(v));
@@ -348,7 +365,7 @@ TEST(Afficher, EcritExactementCeQuEcritPrintf) {
         attendu += tampon;
     }
     (void)viderSortie();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), attendu);
+    EXPECT_EQ(sortie.fin(), attendu);
 }
 
 } // namespace
@@ -411,10 +428,10 @@ static_assert(!valide<std::size_t>("%d"));
 
 // What afficher wrote to standard output during appel.
 template <typename Appel> std::string sortieDe(Appel appel) {
-    testing::internal::CaptureStdout();
+    Capture sortie(STDOUT_FILENO);
     appel();
     (void)viderSortie();
-    return testing::internal::GetCapturedStdout();
+    return sortie.fin();
 }
 
 // Runs the same format and arguments through afficher and through snprintf, whose format the
@@ -465,14 +482,14 @@ TEST(Afficher, EcritUnTexteEnEntier) {
 }
 
 TEST(Signaler, VideDAbordLaSortieStandardPuisEcritSurLaSortieDErreur) {
-    testing::internal::CaptureStderr();
+    Capture erreurs(STDERR_FILENO);
     const std::string sortie = sortieDe([] {
         afficher("avant ");
         EXPECT_GT(sortieEnAttente(), 0U); // still in the buffer
         signaler("alerte %d %s %.2f\n", 3, "x", 0.125);
         EXPECT_EQ(sortieEnAttente(), 0U);
     });
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "alerte 3 x 0.12\n");
+    EXPECT_EQ(erreurs.fin(), "alerte 3 x 0.12\n");
     EXPECT_EQ(sortie, "avant ");
 }
 

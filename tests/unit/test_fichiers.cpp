@@ -2,6 +2,7 @@
 
 #include "core_logic/client.h"
 #include "core_logic/responsable.h"
+#include "support/capture.h"
 #include "support/cas.h"
 #include "support/repertoire.h"
 
@@ -12,16 +13,19 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 class Fichiers : public testing::Test {
   protected:
-    void SetUp() override { testing::internal::CaptureStderr(); }
+    void SetUp() override { capture_.emplace(STDERR_FILENO); }
     // What the code under test wrote to standard error so far.
-    static std::string erreurs() { return testing::internal::GetCapturedStderr(); }
+    std::string erreurs() { return capture_->fin(); }
+    std::optional<Capture> capture_;
 
     DansRepertoireTemporaire repertoire_;
     TableArticles a_;
@@ -187,12 +191,12 @@ TEST(Recherches, PremiereCorrespondanceOuMoinsUnSansLireUneColonneVide) {
     EXPECT_EQ(trouver_index_client(1, nullptr, 0), -1);
 
     int index = 5;
-    testing::internal::CaptureStderr();
+    Capture erreurs(STDERR_FILENO);
     rechercheRefArticle(colonne, 4, &index, 3);
     EXPECT_EQ(index, 0);
     rechercheRefArticle(colonne, 9, &index, 3);
     EXPECT_EQ(index, -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\t Article non trouvé.\n");
+    EXPECT_EQ(erreurs.fin(), "\t Article non trouvé.\n");
 }
 
 } // namespace
@@ -276,9 +280,9 @@ TEST_P(Suite, CommenceAuPremierEnregistrementNonCharge) {
     const CasSuite& cas = GetParam();
     FluxEnMemoire memoire(cas.texte);
     TableClients c;
-    testing::internal::CaptureStderr();
+    Capture erreurs(STDERR_FILENO);
     const int lus = lireClients(memoire.flux_, c.numeros, c.cagnottes, c.etats, 2, &c.suite);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), cas.erreurs);
+    EXPECT_EQ(erreurs.fin(), cas.erreurs);
     EXPECT_EQ(lus, cas.lus);
     EXPECT_EQ(c.suite.debut, cas.suite.debut);
     EXPECT_EQ(c.suite.numero, cas.suite.numero);
@@ -317,9 +321,9 @@ TEST_F(Fichiers, UnFichierPresentMaisIllisiblePasseEntierPourNonLu) {
 TEST(Suite, UneTableDesPromotionsPleineSArreteSansBruitAvantLaSuite) {
     FluxEnMemoire memoire("1 10\n2 20\n\n 3 30\n");
     TablePromotions p;
-    testing::internal::CaptureStderr();
+    Capture erreurs(STDERR_FILENO);
     EXPECT_EQ(lirePromotions(memoire.flux_, p.refsArticle, p.pourcentages, 2, &p.suite), 2);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(erreurs.fin(), "");
     EXPECT_EQ(p.suite.debut, 12);
     EXPECT_EQ(p.suite.numero, 3);
 }
@@ -332,10 +336,10 @@ TEST(Suite, UneErreurDeLectureAbandonneLEnregistrementCoupeEtLeGardeNonLu) {
         SCOPED_TRACE(panne);
         FluxEnPanne flux(texte, panne);
         TableArticles a;
-        testing::internal::CaptureStderr();
+        Capture erreurs(STDERR_FILENO);
         EXPECT_EQ(
             lireArticles(flux.flux(), a.refs, a.poids, a.volumes, a.prix, TAILLE_MAX, &a.suite), 1);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        EXPECT_EQ(erreurs.fin(),
                   "Attention : donnee/articles.txt : erreur de lecture (Input/output error), la "
                   "suite du fichier est ignorée.\n");
         EXPECT_EQ(a.refs[0], 101);

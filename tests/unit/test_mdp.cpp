@@ -1,13 +1,16 @@
 // The letter shift and the password file.
 
 #include "core_logic/responsable.h"
+#include "support/capture.h"
 #include "support/repertoire.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -46,8 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 class MotDePasse : public testing::Test {
   protected:
-    void SetUp() override { testing::internal::CaptureStderr(); }
-    static std::string erreurs() { return testing::internal::GetCapturedStderr(); }
+    void SetUp() override { capture_.emplace(STDERR_FILENO); }
+    std::string erreurs() { return capture_->fin(); }
+    std::optional<Capture> capture_;
     [[nodiscard]] std::string fichier() const {
         return contenuFichier(repertoire_.chemin() / "donnee" / "mdp.txt");
     }
@@ -112,7 +116,7 @@ TEST_F(MotDePasse, DiscordanceOuFichierNonEcrivibleGardeLAncienMotDePasse) {
     EXPECT_EQ(fichier(), "sdwurq 3");
     EXPECT_EQ(erreurs(), "\tLes mot de passe ne sont pas identiques !\n");
 
-    testing::internal::CaptureStderr();
+    capture_.emplace(STDERR_FILENO);
     const auto chemin = repertoire_.chemin() / "donnee" / "mdp.txt";
     std::filesystem::remove(chemin);
     std::filesystem::create_directory(chemin);

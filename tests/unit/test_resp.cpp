@@ -3,6 +3,7 @@
 
 #include "console/console.h"
 #include "core_logic/responsable.h"
+#include "support/capture.h"
 #include "support/cas.h"
 #include "support/entree.h"
 #include "support/repertoire.h"
@@ -11,6 +12,7 @@
 
 #include <ostream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -28,11 +30,10 @@ void PrintTo(const CasPrix& cas, std::ostream* flux) {
 class RetrouvePrix : public testing::TestWithParam<CasPrix> {};
 
 TEST_P(RetrouvePrix, AfficheLePourcentageEtRendLePrixDAvant) {
-    testing::internal::CaptureStdout();
+    Capture sortie(STDOUT_FILENO);
     const float prix = retrouvePrix(GetParam().pourcentage, GetParam().reduit);
     (void)viderSortie();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "BLABLA" + std::to_string(GetParam().pourcentage));
+    EXPECT_EQ(sortie.fin(), "BLABLA" + std::to_string(GetParam().pourcentage));
     EXPECT_EQ(prix, GetParam().attendu);
 }
 
@@ -60,10 +61,10 @@ TEST(AjouterArticle, AjouteTantQuIlYADeLaPlace) {
     const RepertoireTemporaire dossier;
     remplacerEntree(dossier, "103\n0.5\n1.25\n4\n");
     Catalogue c;
-    testing::internal::CaptureStdout();
+    Capture sortie(STDOUT_FILENO);
     EXPECT_EQ(ajouterArticle(c.refs, c.poids, c.volumes, c.prix, &c.nbArticles, 3), 0);
     (void)viderSortie();
-    (void)testing::internal::GetCapturedStdout();
+    (void)sortie.fin();
     EXPECT_EQ(c.nbArticles, 3);
     EXPECT_EQ(c.refs[2], 103);
     EXPECT_EQ(c.poids[2], 0.5F);
@@ -75,12 +76,12 @@ TEST(AjouterArticle, RefuseUneTablePleineApresLesQuestions) {
     const RepertoireTemporaire dossier;
     remplacerEntree(dossier, "103\n0.5\n1.25\n4\n");
     Catalogue c;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    Capture sortie(STDOUT_FILENO);
+    Capture erreurs(STDERR_FILENO);
     EXPECT_EQ(ajouterArticle(c.refs, c.poids, c.volumes, c.prix, &c.nbArticles, 2), -2);
     (void)viderSortie();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Tableau plein !");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(erreurs.fin(), "Tableau plein !");
+    EXPECT_EQ(sortie.fin(),
               "Entrez la ref du nouveau produit : Entrez le poids du nouveau produit : Entrez "
               "le volume du nouveau produit : Entrez le prix du nouveau produit : ");
     EXPECT_EQ(c.nbArticles, 2);

@@ -194,10 +194,7 @@ std::string saisirLigne() {
 
 void viderLigne() {
     Entree entree;
-    for (int c = entree.lire(); c != '\n'; c = entree.lire()) {
-        if (c == EOF) {
-            throw FinEntree{};
-        }
+    for (int c = entree.lire(); c != '\n' && c != EOF; c = entree.lire()) {
     }
 }
 

@@ -36,8 +36,8 @@ enum class Secret { Lu, Fin, Interrompu };
 [[nodiscard]] Secret saisirLigneInterruptible(std::string* texte);
 [[nodiscard]] Secret saisirMotInterruptible(std::string* texte);
 
-// Discards standard input up to and including the next newline; throws FinEntree if input
-// ends first.
+// Discards standard input up to and including the next newline, or to its end: a last line
+// without newline counts as a line (the next read then meets the end of input).
 void viderLigne();
 
 // Forgets what standard input's buffer holds and its end of input, for a standard input that
