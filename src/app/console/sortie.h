@@ -39,29 +39,36 @@ template <std::size_t n> struct Decoupe {
     bool valide = true;
 };
 
+// The conversion that starts at pourcent, a '%': 'd', 's', 'f' for "%.2f", or 0 for any other.
+constexpr char conversionA(const char* pourcent) {
+    if (pourcent[1] == '.') {
+        return pourcent[2] == '2' && pourcent[3] == 'f' ? 'f' : '\0';
+    }
+    return pourcent[1] == 'd' || pourcent[1] == 's' ? pourcent[1] : '\0';
+}
+
 // Cuts format for arguments taking the conversions attendues, in order.
 template <std::size_t n>
 constexpr Decoupe<n> decouperFormat(const char* format, const std::array<char, n>& attendues) {
     Decoupe<n> decoupe;
     std::size_t argument = 0;
     std::size_t i = 0;
-    for (; decoupe.valide && format[i] != '\0'; ++i) {
+    for (; format[i] != '\0'; ++i) {
         if (format[i] != '%') {
             continue;
         }
-        const bool reel = format[i + 1] == '.' && format[i + 2] == '2' && format[i + 3] == 'f';
-        const char lettre = reel ? 'f' : format[i + 1] == 'f' ? '\0' : format[i + 1]; // not %f
-        Morceau& morceau = decoupe.morceaux[argument];
-        if (argument < n && attendues[argument] == lettre && lettre != '\0') {
-            morceau.taille = i - morceau.debut;
-            decoupe.longueurMax += morceau.taille + (lettre == 'd' ? 11 : lettre == 'f' ? 320 : 0);
-            decoupe.morceaux[++argument].debut = i + (reel ? 4 : 2);
-        } else {
+        const char lettre = conversionA(format + i);
+        if (lettre == '\0' || argument == n || attendues[argument] != lettre) {
             decoupe.valide = false; // unknown, or an argument missing or of another type
+            return decoupe;
         }
-        i += reel ? 3 : 1;
+        Morceau& morceau = decoupe.morceaux[argument];
+        morceau.taille = i - morceau.debut;
+        decoupe.longueurMax += morceau.taille + (lettre == 'd' ? 11 : lettre == 'f' ? 320 : 0);
+        i += lettre == 'f' ? 3 : 1;
+        decoupe.morceaux[++argument].debut = i + 1;
     }
-    decoupe.valide = decoupe.valide && argument == n;
+    decoupe.valide = argument == n;
     decoupe.morceaux[argument].taille = i - decoupe.morceaux[argument].debut;
     decoupe.longueurMax += decoupe.morceaux[argument].taille;
     return decoupe;
