@@ -14,96 +14,21 @@ const char* FinEntree::what() const noexcept {
 
 namespace {
 
-// What EntreeStandard::lire gives when a signal interrupted an interruptible wait.
+// What lireOctet gives when a signal interrupted an interruptible wait.
 constexpr int INTERROMPUE = EOF - 1;
 
-// Standard input read with read(2) into a buffer of its own. Before a read that could
-// wait (the buffer is empty and standard input is not a regular file), standard output is
-// flushed, so that every prompt is on screen, in a pipe or in a file while the program
-// waits for the answer; a script read from a file causes no flush at all.
-class EntreeStandard {
-  public:
-    // Next byte, EOF from the end of input on (a read error counts as the end), or, with
-    // interruptible, INTERROMPUE when a signal interrupted the wait for input.
-    int lire(bool interruptible) {
-        if (debut_ == fin_) {
-            const int rempli = remplir(interruptible);
-            if (rempli != 0) {
-                return rempli;
-            }
-        }
-        return static_cast<unsigned char>(tampon_[debut_++]);
-    }
-
-    // Puts back the byte the last lire returned: it is still in the buffer.
-    void rendre(int c) {
-        if (c != EOF && debut_ > 0) {
-            --debut_;
-        }
-    }
-
-    void oublier() {
-        debut_ = 0;
-        fin_ = 0;
-        avant_ = 0;
-        finAtteinte_ = false;
-        attente_ = Attente::Inconnue;
-    }
-
-    [[nodiscard]] std::uint64_t position() const { return avant_ + debut_; }
-    [[nodiscard]] unsigned long lectures() const { return lectures_; }
-    [[nodiscard]] bool finAtteinte() const { return finAtteinte_; }
-
-  private:
-    enum class Attente { Inconnue, Jamais, Possible };
-
-    // Fills the buffer: 0 once done, EOF at the end, INTERROMPUE (see lire).
-    int remplir(bool interruptible) {
-        if (finAtteinte_) {
-            return EOF;
-        }
-        if (attente_ == Attente::Inconnue) {
-            struct stat etat {};
-            attente_ = ::fstat(STDIN_FILENO, &etat) == 0 && S_ISREG(etat.st_mode)
-                           ? Attente::Jamais
-                           : Attente::Possible;
-        }
-        if (attente_ == Attente::Possible) {
-            (void)viderSortie();
-        }
-        for (;;) {
-            // A secret's read waits in poll, which a signal always interrupts (Ctrl-Z, then
-            // the prompt again), while the handler lets any other call go on.
-            pollfd attente{STDIN_FILENO, POLLIN, 0};
-            if (interruptible && ::poll(&attente, 1, -1) < 0 && errno == EINTR) {
-                return INTERROMPUE;
-            }
-            const ssize_t lu = ::read(STDIN_FILENO, tampon_, sizeof tampon_);
-            if (lu > 0) {
-                avant_ += fin_;
-                ++lectures_;
-                debut_ = 0;
-                fin_ = static_cast<std::size_t>(lu);
-                return 0;
-            }
-            if (lu < 0 && errno == EINTR) {
-                if (interruptible) {
-                    return INTERROMPUE;
-                }
-                continue;
-            }
-            finAtteinte_ = true;
-            return EOF;
-        }
-    }
-
-    char tampon_[std::size_t{1} << 16]{};
-    std::size_t debut_ = 0;
-    std::size_t fin_ = 0;
-    std::uint64_t avant_ = 0; // bytes of input before tampon_[0]
-    unsigned long lectures_ = 0;
-    bool finAtteinte_ = false;
-    Attente attente_ = Attente::Inconnue;
+// Standard input read with read(2) into a buffer of its own: tampon[debut, fin) is not taken
+// yet. Before a read that could wait (the buffer is empty and standard input is not a regular
+// file), standard output is flushed, so that every prompt is on screen, in a pipe or in a file
+// while the program waits for the answer; a script read from a file causes no flush at all.
+struct EntreeStandard {
+    char tampon[std::size_t{1} << 16]{};
+    std::size_t debut = 0;
+    std::size_t fin = 0;
+    std::uint64_t avant = 0; // bytes of input before tampon[0]
+    unsigned long lectures = 0;
+    bool finAtteinte = false;
+    int peutAttendre = -1; // whether a read may wait: -1 not known yet, 0 no, 1 yes
 };
 
 // The one standard input of the process.
@@ -112,19 +37,78 @@ EntreeStandard& entreeStandard() {
     return entree;
 }
 
+// Fills the empty buffer: 0 once done, EOF at the end (a read error counts as the end), or,
+// with interruptible, INTERROMPUE when a signal interrupted the wait for input.
+int remplir(bool interruptible) {
+    EntreeStandard& entree = entreeStandard();
+    if (entree.finAtteinte) {
+        return EOF;
+    }
+    if (entree.peutAttendre < 0) {
+        struct stat etat {};
+        entree.peutAttendre = ::fstat(STDIN_FILENO, &etat) == 0 && S_ISREG(etat.st_mode) ? 0 : 1;
+    }
+    if (entree.peutAttendre == 1) {
+        (void)viderSortie();
+    }
+    for (;;) {
+        // A secret's read waits in poll, which a signal always interrupts (Ctrl-Z, then the
+        // prompt again), while the handler lets any other call go on.
+        pollfd attente{STDIN_FILENO, POLLIN, 0};
+        if (interruptible && ::poll(&attente, 1, -1) < 0 && errno == EINTR) {
+            return INTERROMPUE;
+        }
+        const ssize_t lu = ::read(STDIN_FILENO, entree.tampon, sizeof entree.tampon);
+        if (lu > 0) {
+            entree.avant += entree.fin;
+            ++entree.lectures;
+            entree.debut = 0;
+            entree.fin = static_cast<std::size_t>(lu);
+            return 0;
+        }
+        if (lu < 0 && errno == EINTR) {
+            if (interruptible) {
+                return INTERROMPUE;
+            }
+            continue;
+        }
+        entree.finAtteinte = true;
+        return EOF;
+    }
+}
+
+// Next byte of standard input, or what remplir gives when there is none.
+int lireOctet(bool interruptible) {
+    EntreeStandard& entree = entreeStandard();
+    if (entree.debut == entree.fin) {
+        const int rempli = remplir(interruptible);
+        if (rempli != 0) {
+            return rempli;
+        }
+    }
+    return static_cast<unsigned char>(entree.tampon[entree.debut++]);
+}
+
+// Puts back the byte lireOctet last gave: it is still in the buffer.
+void rendreOctet(int c) {
+    if (c != EOF && entreeStandard().debut > 0) {
+        --entreeStandard().debut;
+    }
+}
+
 // A read of standard input for the scanners; an interrupted wait (interruptible only) ends
 // the item as the end of input would and is remembered in interrompue.
 struct Entree {
     bool interruptible = false;
     bool interrompue = false;
     [[nodiscard]] int lire() {
-        const int c = entreeStandard().lire(interruptible);
+        const int c = lireOctet(interruptible);
         interrompue = interrompue || c == INTERROMPUE;
         return c == INTERROMPUE ? EOF : c;
     }
     [[nodiscard]] Source source() {
         return {[](void* etat) { return static_cast<Entree*>(etat)->lire(); },
-                [](void* /*etat*/, int c) { entreeStandard().rendre(c); }, this};
+                [](void* /*etat*/, int c) { rendreOctet(c); }, this};
     }
     // The outcome of a secret's read that gave lue.
     [[nodiscard]] Secret issue(Lecture lue) const {
@@ -175,14 +159,9 @@ std::string saisirMot() {
     return mot;
 }
 
-Secret saisirMotInterruptible(std::string* texte) {
+Secret saisirInterruptible(bool ligne, std::string* texte) {
     Entree entree{.interruptible = true};
-    return entree.issue(lireMot(entree.source(), texte));
-}
-
-Secret saisirLigneInterruptible(std::string* texte) {
-    Entree entree{.interruptible = true};
-    return entree.issue(prendreLigne(entree, texte));
+    return entree.issue(ligne ? prendreLigne(entree, texte) : lireMot(entree.source(), texte));
 }
 
 std::string saisirLigne() {
@@ -199,17 +178,17 @@ void viderLigne() {
 }
 
 void reprendreEntreeStandard() {
-    entreeStandard().oublier();
+    entreeStandard() = EntreeStandard{};
 }
 
 std::uint64_t positionEntreeStandard() {
-    return entreeStandard().position();
+    return entreeStandard().avant + entreeStandard().debut;
 }
 
 bool entreeStandardFinie() {
-    return entreeStandard().finAtteinte();
+    return entreeStandard().finAtteinte;
 }
 
 unsigned long lecturesEntreeStandard() {
-    return entreeStandard().lectures();
+    return entreeStandard().lectures;
 }

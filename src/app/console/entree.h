@@ -32,9 +32,9 @@ struct FinEntree : std::exception {
 // signal interrupted (what was read before it stays consumed).
 enum class Secret { Lu, Fin, Interrompu };
 
-// saisirLigne and saisirMot for a secret: the line or word in *texte, or why there is none.
-[[nodiscard]] Secret saisirLigneInterruptible(std::string* texte);
-[[nodiscard]] Secret saisirMotInterruptible(std::string* texte);
+// saisirLigne (ligne) or saisirMot for a secret: the line or word in *texte, or why there is
+// none.
+[[nodiscard]] Secret saisirInterruptible(bool ligne, std::string* texte);
 
 // Discards standard input up to and including the next newline, or to its end: a last line
 // without newline counts as a line (the next read then meets the end of input).

@@ -80,18 +80,15 @@ inline void format_refuse_par_ses_arguments() {}
 // A message format checked and cut at compile time for arguments of types Arguments.
 template <typename... Arguments> struct FormatMessage {
     // Implicit, so that a call passes the literal itself.
-    consteval FormatMessage(const char* format) : texte(format) {
-        const auto decoupe = decouperFormat(
-            format, std::array<char, sizeof...(Arguments)>{conversionDe<Arguments>...});
+    consteval FormatMessage(const char* format)
+        : texte(format), decoupe(decouperFormat(format, std::array<char, sizeof...(Arguments)>{
+                                                            conversionDe<Arguments>...})) {
         if (!decoupe.valide) {
             format_refuse_par_ses_arguments();
         }
-        morceaux = decoupe.morceaux;
-        longueurMax = decoupe.longueurMax;
     }
     const char* texte;
-    std::array<Morceau, sizeof...(Arguments) + 1> morceaux{};
-    std::size_t longueurMax = 0;
+    Decoupe<sizeof...(Arguments)> decoupe;
 };
 
 // What the composition takes of an argument: an int, a double (a float widened), or text.
@@ -184,14 +181,14 @@ template <typename... Arguments>
 [[gnu::always_inline]] inline void
 afficher(const FormatMessage<std::type_identity_t<Arguments>...>& format,
          const Arguments&... arguments) {
-    ecrireMessage(false, format.texte, format.morceaux.data(), format.longueurMax,
+    ecrireMessage(false, format.texte, format.decoupe.morceaux.data(), format.decoupe.longueurMax,
                   valeurDe(arguments)...);
 }
 template <typename... Arguments>
 [[gnu::always_inline]] inline void
 signaler(const FormatMessage<std::type_identity_t<Arguments>...>& format,
          const Arguments&... arguments) {
-    ecrireMessage(true, format.texte, format.morceaux.data(), format.longueurMax,
+    ecrireMessage(true, format.texte, format.decoupe.morceaux.data(), format.decoupe.longueurMax,
                   valeurDe(arguments)...);
 }
 

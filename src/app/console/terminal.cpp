@@ -190,12 +190,6 @@ class Terminal {
     int fd_;
 };
 
-// One read of a secret of the given form (see saisirSecret).
-Secret saisirSelonForme(FormeSecret forme, std::string* secret) {
-    return forme == FormeSecret::Ligne ? saisirLigneInterruptible(secret)
-                                       : saisirMotInterruptible(secret);
-}
-
 } // namespace
 
 std::string saisirSecret(const char* invite, FormeSecret forme) {
@@ -218,7 +212,7 @@ std::string saisirSecret(const char* invite, FormeSecret forme) {
             afficher("%s", invite);
         }
         const unsigned long lectures = lecturesEntreeStandard();
-        switch (saisirSelonForme(forme, &secret)) {
+        switch (saisirInterruptible(forme == FormeSecret::Ligne, &secret)) {
         case Secret::Interrompu:
             continue; // stopped and resumed: echo is off again; the prompt comes again
         case Secret::Fin:
