@@ -161,11 +161,9 @@ char* reserverMessage(bool erreurs, std::size_t longueur);
 void livrerMessage(bool erreurs, char* debut, char* fin);
 
 // The message of format with valeurs to standard output (erreurs false) or standard error.
-// Inlined at each call, so that the compiler knows the length of each literal piece it copies.
 template <typename... Valeurs>
-[[gnu::always_inline]] inline void ecrireMessage(bool erreurs, const char* format,
-                                                 const Morceau* morceaux, std::size_t longueurMax,
-                                                 const Valeurs&... valeurs) {
+inline void ecrireMessage(bool erreurs, const char* format, const Morceau* morceaux,
+                          std::size_t longueurMax, const Valeurs&... valeurs) {
     std::size_t longueur = longueurMax;
     ((longueur += tailleTexte(valeurs)), ...);
     char* const debut = reserverMessage(erreurs, longueur);
@@ -178,16 +176,14 @@ template <typename... Valeurs>
 // or to standard error in one write, standard output written out first so that a merged
 // transcript reads in dialogue order.
 template <typename... Arguments>
-[[gnu::always_inline]] inline void
-afficher(const FormatMessage<std::type_identity_t<Arguments>...>& format,
-         const Arguments&... arguments) {
+inline void afficher(const FormatMessage<std::type_identity_t<Arguments>...>& format,
+                     const Arguments&... arguments) {
     ecrireMessage(false, format.texte, format.decoupe.morceaux.data(), format.decoupe.longueurMax,
                   valeurDe(arguments)...);
 }
 template <typename... Arguments>
-[[gnu::always_inline]] inline void
-signaler(const FormatMessage<std::type_identity_t<Arguments>...>& format,
-         const Arguments&... arguments) {
+inline void signaler(const FormatMessage<std::type_identity_t<Arguments>...>& format,
+                     const Arguments&... arguments) {
     ecrireMessage(true, format.texte, format.decoupe.morceaux.data(), format.decoupe.longueurMax,
                   valeurDe(arguments)...);
 }
