@@ -65,20 +65,24 @@ char* retirerEchappements(char* debut, const char* fin) {
 // Writes texte[0, taille) to standard output; text that cannot be written is lost, the first
 // failure's errno kept.
 void ecrireSortie(const char* texte, std::size_t taille) {
+    const int erreur = ecrireTout(STDOUT_FILENO, texte, taille);
+    tampon().erreur = tampon().erreur != 0 ? tampon().erreur : erreur;
+}
+
+} // namespace
+
+int ecrireTout(int fd, const char* texte, std::size_t taille) {
     while (taille > 0) {
-        const ssize_t ecrit = ::write(STDOUT_FILENO, texte, taille);
+        const ssize_t ecrit = ::write(fd, texte, taille);
         if (ecrit > 0) {
             texte += ecrit;
             taille -= static_cast<std::size_t>(ecrit);
         } else if (ecrit == 0 || errno != EINTR) {
-            int& erreur = tampon().erreur;
-            erreur = erreur != 0 ? erreur : ecrit < 0 ? errno : EIO; // 0 bytes: no reason given
-            return;
+            return ecrit < 0 ? errno : EIO; // 0 bytes written: no reason given
         }
     }
+    return 0;
 }
-
-} // namespace
 
 char* ecrireReelLong(char* texte, double reel) {
     return std::to_chars(texte, texte + 320, reel, std::chars_format::fixed, 2).ptr;

@@ -188,6 +188,10 @@ inline void signaler(const FormatMessage<std::type_identity_t<Arguments>...>& fo
                   valeurDe(arguments)...);
 }
 
+// Writes texte[0, taille) to file descriptor fd, write(2) retried on EINTR and short writes.
+// Returns 0, or the errno of the failure that stopped it.
+int ecrireTout(int fd, const char* texte, std::size_t taille);
+
 // perror(etiquette) with the errno value of the call, standard output written out first.
 void signalerSysteme(const char* etiquette);
 

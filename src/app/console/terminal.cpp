@@ -15,9 +15,10 @@
 
 namespace {
 
-// The signals that end the program while a secret is typed without echo.
-constexpr int SIGNAUX_FIN[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
-constexpr std::size_t NB_SIGNAUX_FIN = std::size(SIGNAUX_FIN);
+// The signals caught while a secret is typed without echo: the last, SIGTSTP, stops the
+// program; the others end it.
+constexpr int SIGNAUX[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGTSTP};
+constexpr std::size_t NB_SIGNAUX = std::size(SIGNAUX);
 
 // Turns the echo of the terminal on standard input on or off, the only setting the
 // no-echo read changes; async-signal-safe.
@@ -34,14 +35,19 @@ void reglerEcho(bool actif, int quand) {
     (void)::tcsetattr(STDIN_FILENO, quand, &reglages);
 }
 
-// Handler for SIGNAUX_FIN during the read: echo back on, then the signal ends the process
-// with its default action. Uses async-signal-safe calls only and needs no saved state.
-void retablirEchoEtTerminer(int numero) {
-    reglerEcho(true, TCSANOW);
+// Sets numero back to its default action, *avant (if given) keeping what was there.
+void parDefaut(int numero, struct sigaction* avant) {
     struct sigaction defaut {};
     defaut.sa_handler = SIG_DFL;
     sigemptyset(&defaut.sa_mask);
-    ::sigaction(numero, &defaut, nullptr);
+    ::sigaction(numero, &defaut, avant);
+}
+
+// Handler for the terminating signals during the read: echo back on, then the signal ends the
+// process with its default action. Uses async-signal-safe calls only and needs no saved state.
+void retablirEchoEtTerminer(int numero) {
+    reglerEcho(true, TCSANOW);
+    parDefaut(numero, nullptr);
     // Delivered once this handler returns and the signal is unblocked.
     (void)::raise(numero);
 }
@@ -54,11 +60,8 @@ void retablirEchoEtTerminer(int numero) {
 void suspendre(int numero) {
     const int erreur = errno;
     reglerEcho(true, TCSANOW);
-    struct sigaction defaut {};
-    defaut.sa_handler = SIG_DFL;
-    sigemptyset(&defaut.sa_mask);
     struct sigaction moi {};
-    ::sigaction(numero, &defaut, &moi);
+    parDefaut(numero, &moi);
     sigset_t seul{};
     sigemptyset(&seul);
     sigaddset(&seul, numero);
@@ -82,20 +85,19 @@ class EchoCoupe {
         if ((avant_.c_lflag & tcflag_t{ECHO}) == 0) {
             return;
         }
-        struct sigaction action {};
-        action.sa_handler = retablirEchoEtTerminer;
-        sigemptyset(&action.sa_mask);
+        struct sigaction fin {};
+        fin.sa_handler = retablirEchoEtTerminer;
+        sigemptyset(&fin.sa_mask);
         // Blocked, SIGTTOU lets the handler set the terminal from the background too (a
         // stopped job ended by kill).
-        sigaddset(&action.sa_mask, SIGTTOU);
-        for (std::size_t i = 0; i < NB_SIGNAUX_FIN; ++i) {
-            installer(SIGNAUX_FIN[i], action, &precedents_[i]);
-        }
+        sigaddset(&fin.sa_mask, SIGTTOU);
         struct sigaction arret {};
         arret.sa_handler = suspendre;
         arret.sa_flags = SA_RESTART;
         sigemptyset(&arret.sa_mask);
-        installer(SIGTSTP, arret, &precedentArret_);
+        for (std::size_t i = 0; i < NB_SIGNAUX; ++i) {
+            installer(SIGNAUX[i], SIGNAUX[i] == SIGTSTP ? arret : fin, &precedents_[i]);
+        }
         termios sansEcho = avant_;
         sansEcho.c_lflag &= ~tcflag_t{ECHO};
         // Like the platform's password read, drops what was typed (and shown) beforehand.
@@ -111,10 +113,9 @@ class EchoCoupe {
             sigset_t signaux{};
             sigset_t masque{};
             sigemptyset(&signaux);
-            for (const int numero : SIGNAUX_FIN) {
+            for (const int numero : SIGNAUX) {
                 sigaddset(&signaux, numero);
             }
-            sigaddset(&signaux, SIGTSTP);
             ::sigprocmask(SIG_BLOCK, &signaux, &masque);
             retablirSignaux();
             ::tcsetattr(STDIN_FILENO, TCSANOW, &avant_);
@@ -141,15 +142,13 @@ class EchoCoupe {
     }
 
     void retablirSignaux() {
-        for (std::size_t i = 0; i < NB_SIGNAUX_FIN; ++i) {
-            ::sigaction(SIGNAUX_FIN[i], &precedents_[i], nullptr);
+        for (std::size_t i = 0; i < NB_SIGNAUX; ++i) {
+            ::sigaction(SIGNAUX[i], &precedents_[i], nullptr);
         }
-        ::sigaction(SIGTSTP, &precedentArret_, nullptr);
     }
 
     termios avant_{};
-    struct sigaction precedents_[NB_SIGNAUX_FIN] {};
-    struct sigaction precedentArret_ {};
+    struct sigaction precedents_[NB_SIGNAUX] {};
     bool lu_ = false;
     bool coupe_ = false;
 };
@@ -172,18 +171,7 @@ class Terminal {
             signaler("%s", texte);
             return;
         }
-        std::size_t reste = std::strlen(texte);
-        while (reste > 0) {
-            const ssize_t ecrit = ::write(fd_, texte, reste);
-            if (ecrit < 0 && errno == EINTR) {
-                continue;
-            }
-            if (ecrit <= 0) {
-                return;
-            }
-            texte += ecrit;
-            reste -= static_cast<std::size_t>(ecrit);
-        }
+        (void)ecrireTout(fd_, texte, std::strlen(texte));
     }
 
   private:
