@@ -197,6 +197,15 @@ TEST(Recherches, PremiereCorrespondanceOuMoinsUnSansLireUneColonneVide) {
     rechercheRefArticle(colonne, 9, &index, 3);
     EXPECT_EQ(index, -1);
     EXPECT_EQ(erreurs.fin(), "\t Article non trouvé.\n");
+
+    // A cart reference is looked up over the catalogue's whole capacity, the last slot too.
+    TableArticles articles;
+    articles.refs[TAILLE_MAX - 1] = 42;
+    articles.refs[3] = 42;
+    EXPECT_EQ(trouver_article_du_panier(42, articles.refs), 3);
+    articles.refs[3] = 0;
+    EXPECT_EQ(trouver_article_du_panier(42, articles.refs), TAILLE_MAX - 1);
+    EXPECT_EQ(trouver_article_du_panier(43, articles.refs), -1);
 }
 
 } // namespace

@@ -42,6 +42,10 @@ int trouver_index_article(int valeur, const int* colonne, int n) {
     return -1;
 }
 
+int trouver_article_du_panier(int ref, const int* refs) {
+    return trouver_index_article(ref, refs, TAILLE_MAX);
+}
+
 void rechercheRefArticle(const int* refs, int valeur, int* index, int n) {
     *index = trouver_index_article(valeur, refs, n);
     if (*index == -1) {
@@ -128,9 +132,7 @@ bool ajuster_cagnotte(float cagnotte, double taux, float montant, float* resulta
 void supprimer_article(int* refsPanier, int* quantites, int* nbLignes, int ref, int numClient,
                        const int* numeros, int nbClients, const int* refs, const float* prix,
                        float* cagnottes) {
-    // Every cart reference was found among the loaded articles when its line was added,
-    // so the first match over the whole capacity is the article's own entry.
-    const int article = trouver_index_article(ref, refs, TAILLE_MAX);
+    const int article = trouver_article_du_panier(ref, refs);
     const int ligne = trouver_index_article(ref, refsPanier, *nbLignes);
     if (ligne == -1) {
         return;
@@ -166,9 +168,7 @@ BilanPanier bilan_panier(const int* refsPanier, int nbLignes, const int* refs, c
     BilanPanier bilan{};
     char alerte[TAILLE_ALERTE]{};
     for (int ligne = 0; ligne < nbLignes; ++ligne) {
-        // The catalogue is searched over its whole capacity: every cart reference is among
-        // the loaded entries, so the first match is one of them.
-        const int article = trouver_index_article(refsPanier[ligne], refs, TAILLE_MAX);
+        const int article = trouver_article_du_panier(refsPanier[ligne], refs);
         if (article == -1) {
             continue; // cannot happen in a session: the addition accepts catalogue references
         }

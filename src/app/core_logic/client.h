@@ -22,6 +22,11 @@ void verifFloat(float* valeur);
 // First index i in 0 .. n-1 with colonne[i] == valeur, else -1 (n <= 0 gives -1 unread).
 [[nodiscard]] int trouver_index_article(int valeur, const int* colonne, int n);
 
+// The catalogue entry of cart reference ref among refs, else -1. Searched over the whole
+// capacity: every cart reference was among the loaded entries when its line was added, so
+// the first match is the article's own entry.
+[[nodiscard]] int trouver_article_du_panier(int ref, const int* refs);
+
 // The same search over the article references, written through *index; a miss also
 // writes "Article non trouvé" to standard error.
 void rechercheRefArticle(const int* refs, int valeur, int* index, int n);

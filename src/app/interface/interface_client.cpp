@@ -359,8 +359,7 @@ void modifier_quantite_article_panier(const int* refsPanier, int* quantites, con
     afficher("%s", INVITE_QUANTITE);
     verifInt(&quantite);
 
-    // As for the removal, the first match over the whole capacity is the article's entry.
-    const int article = trouver_index_article(ref, refs, TAILLE_MAX);
+    const int article = trouver_article_du_panier(ref, refs);
     const int client = trouver_index_client(numClient, numeros, nbClients);
     if (article != -1) {
         const float prixUnitaire = prix[article];
@@ -401,8 +400,7 @@ void affiche_recap_panier(const int* refsPanier, int nbLignes, const int* refs, 
     afficher("Récap :\n");
     afficher("Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n");
     for (int ligne = 0; ligne < nbLignes; ++ligne) {
-        // As in bilan_panier: the first match over the whole capacity is the article's entry.
-        const int article = trouver_index_article(refsPanier[ligne], refs, TAILLE_MAX);
+        const int article = trouver_article_du_panier(refsPanier[ligne], refs);
         if (article == -1) {
             continue;
         }
