@@ -372,43 +372,51 @@ TEST(Afficher, EcritExactementCeQuEcritPrintf) {
 
 namespace {
 
-// Compares a whole cut with the pieces expected.
-template <std::size_t n>
-constexpr bool decoupeEgale(const char* format, const Decoupe<n>& decoupe,
-                            std::initializer_list<const char*> attendus) {
-    if (!decoupe.valide || decoupe.morceaux.size() != attendus.size()) {
-        return false;
-    }
-    std::size_t i = 0;
-    for (const char* texte : attendus) {
-        const Morceau& morceau = decoupe.morceaux[i++];
-        const std::string_view piece(format + morceau.debut, morceau.taille);
-        if (piece != texte) {
-            return false;
-        }
-    }
-    return true;
+// The most bytes a format's message takes but for its texts, or FORMAT_REFUSE, for arguments of
+// types Arguments.
+template <typename... Arguments> constexpr std::size_t longueurDe(const char* format) {
+    const char attendues[] = {conversionDe<Arguments>..., '\0'};
+    std::size_t tailles[sizeof...(Arguments) + 1]{};
+    return decouperFormat(format, attendues, tailles);
 }
 
+// Whether format is cut for Arguments into the literal pieces attendus.
 template <typename... Arguments>
-constexpr Decoupe<sizeof...(Arguments)> decoupeDe(const char* format) {
-    return decouperFormat(format,
-                          std::array<char, sizeof...(Arguments)>{conversionDe<Arguments>...});
+constexpr bool decoupeEn(const char* format, std::initializer_list<std::string_view> attendus) {
+    const char conversions[] = {conversionDe<Arguments>..., '\0'};
+    std::size_t tailles[sizeof...(Arguments) + 1]{};
+    if (decouperFormat(format, conversions, tailles) == FORMAT_REFUSE) {
+        return false;
+    }
+    std::string_view reste(format);
+    std::size_t i = 0;
+    for (const std::string_view piece : attendus) {
+        if (!reste.starts_with(piece) || tailles[i] != piece.size()) {
+            return false;
+        }
+        reste.remove_prefix(piece.size());
+        if (i < sizeof...(Arguments)) {
+            reste.remove_prefix(conversions[i] == 'f' ? 4 : 2);
+        }
+        ++i;
+    }
+    return reste.empty() && i == sizeof...(Arguments) + 1;
 }
 
 template <typename... Arguments> constexpr bool valide(const char* format) {
-    return decoupeDe<Arguments...>(format).valide;
+    return longueurDe<Arguments...>(format) != FORMAT_REFUSE;
 }
 
-// The cut is made while compiling; a wrong cut or a format let through is a compile error here.
-static_assert(decoupeEgale("a%dbc%s%.2f", decoupeDe<int, const char*, double>("a%dbc%s%.2f"),
-                           {"a", "bc", "", ""}));
-static_assert(decoupeEgale("", decoupeDe<>(""), {""}));
-static_assert(decoupeEgale("%d-%d", decoupeDe<int, int>("%d-%d"), {"", "-", ""}));
-static_assert(decoupeEgale("%d\t  %.2f\n\n", decoupeDe<int, double>("%d\t  %.2f\n\n"),
-                           {"", "\t  ", "\n\n"}));
-// The room a message takes: its literal text, 11 for an int, 320 for a real.
-static_assert(decoupeDe<int, const char*, double>("a%dbc%s%.2f").longueurMax == 3 + 11 + 320);
+// The cut is made while compiling; a wrong cut or a format let through is a compile error
+// here. The room a message takes: its literal text, 11 for an int, 320 for a real.
+static_assert(longueurDe<int, const char*, double>("a%dbc%s%.2f") == 3 + 11 + 320);
+static_assert(longueurDe<>("") == 0);
+static_assert(longueurDe<int, int>("%d-%d") == 1 + 2 * 11);
+static_assert(longueurDe<int, double>("%d\t  %.2f\n\n") == 11 + 3 + 320 + 2);
+static_assert(decoupeEn<int, const char*, double>("a%dbc%s%.2f", {"a", "bc", "", ""}));
+static_assert(decoupeEn<>("", {""}));
+static_assert(decoupeEn<int, int>("%d-%d", {"", "-", ""}));
+static_assert(decoupeEn<int, double>("%d\t  %.2f\n\n", {"", "\t  ", "\n\n"}));
 static_assert(valide<int>("%d"));
 static_assert(valide<std::string>("%s"));
 static_assert(valide<const char*>("%s"));

@@ -1,9 +1,13 @@
 #include "console/sortie.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -23,23 +27,11 @@ Tampon& tampon() {
     return sortie;
 }
 
-// The memory of a message composed apart from the buffer (see reserverMessage).
-std::string& memoireAPart() {
-    static std::string memoire;
-    return memoire;
-}
-
-bool sansCouleur() {
-    static const bool reponse = [] {
-        const char* valeur = std::getenv("NO_COLOR");
-        return valeur != nullptr && *valeur != '\0';
-    }();
-    return reponse;
-}
-
-bool sortieSurTerminal() {
-    static const bool terminal = ::isatty(STDOUT_FILENO) != 0;
-    return terminal;
+// Writes texte[0, taille) to standard output; text that cannot be written is lost, the first
+// failure's errno kept.
+void ecrireSortie(const char* texte, std::size_t taille) {
+    const int erreur = ecrireTout(STDOUT_FILENO, texte, taille);
+    tampon().erreur = tampon().erreur != 0 ? tampon().erreur : erreur;
 }
 
 // Removes every colour escape (ESC [ digits and semicolons m) from [debut, fin) in place and
@@ -62,13 +54,6 @@ char* retirerEchappements(char* debut, const char* fin) {
     return net;
 }
 
-// Writes texte[0, taille) to standard output; text that cannot be written is lost, the first
-// failure's errno kept.
-void ecrireSortie(const char* texte, std::size_t taille) {
-    const int erreur = ecrireTout(STDOUT_FILENO, texte, taille);
-    tampon().erreur = tampon().erreur != 0 ? tampon().erreur : erreur;
-}
-
 } // namespace
 
 int ecrireTout(int fd, const char* texte, std::size_t taille) {
@@ -84,15 +69,35 @@ int ecrireTout(int fd, const char* texte, std::size_t taille) {
     return 0;
 }
 
-char* ecrireReelLong(char* texte, double reel) {
-    return std::to_chars(texte, texte + 320, reel, std::chars_format::fixed, 2).ptr;
+// A float widened
+// to double (its 29 lowest mantissa bits zero) below 2^24, the reals a shop deals in, is
+// written from its cents: |reel| x 100 is then exact, and adding 2^52 rounds it to an integer
+// as the hardware rounds, to nearest, ties to even, which is how printf rounds. Any other
+// real goes through std::to_chars.
+char* ecrireValeur(char* texte, double reel) {
+    constexpr std::uint64_t bitsAbsents = (std::uint64_t{1} << 29) - 1U;
+    if ((std::bit_cast<std::uint64_t>(reel) & bitsAbsents) != 0 ||
+        !(std::fabs(reel) < 16777216.0)) {
+        return std::to_chars(texte, texte + 320, reel, std::chars_format::fixed, 2).ptr;
+    }
+    constexpr double deux52 = 4503599627370496.0;
+    const double somme = std::fabs(reel) * 100.0 + deux52;
+    const auto cents = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(somme) -
+                                                  std::bit_cast<std::uint64_t>(deux52));
+    *texte = '-';
+    texte = std::to_chars(texte + (std::signbit(reel) ? 1 : 0), texte + 12, cents / 100).ptr;
+    texte[0] = '.';
+    texte[1] = static_cast<char>('0' + cents % 100 / 10);
+    texte[2] = static_cast<char>('0' + cents % 10);
+    return texte + 3;
 }
 
 char* reserverMessage(bool erreurs, std::size_t longueur) {
     Tampon& sortie = tampon();
     if (erreurs || longueur > Tampon::TAILLE) {
-        memoireAPart().resize(longueur);
-        return memoireAPart().data();
+        static std::string apart;
+        apart.resize(longueur);
+        return apart.data();
     }
     if (longueur > Tampon::TAILLE - sortie.taille) {
         (void)viderSortie();
@@ -101,23 +106,25 @@ char* reserverMessage(bool erreurs, std::size_t longueur) {
 }
 
 void livrerMessage(bool erreurs, char* debut, char* fin) {
-    Tampon& sortie = tampon();
-    if (sansCouleur()) {
+    static const char* const sansCouleur = std::getenv("NO_COLOR");
+    if (sansCouleur != nullptr && *sansCouleur != '\0') {
         fin = retirerEchappements(debut, fin);
     }
+    Tampon& sortie = tampon();
     const auto taille = static_cast<std::size_t>(fin - debut);
-    if (debut != sortie.texte + sortie.taille) { // composed apart
-        (void)viderSortie();
-        if (erreurs) {
-            (void)std::fwrite(debut, 1, taille, stderr); // unbuffered: one write
-        } else {
-            ecrireSortie(debut, taille);
+    if (debut == sortie.texte + sortie.taille) {
+        sortie.taille += taille;
+        static const bool terminal = ::isatty(STDOUT_FILENO) != 0;
+        if (terminal && std::memchr(debut, '\n', taille) != nullptr) {
+            (void)viderSortie();
         }
         return;
     }
-    sortie.taille += taille;
-    if (sortieSurTerminal() && std::memchr(debut, '\n', taille) != nullptr) {
-        (void)viderSortie();
+    (void)viderSortie(); // composed apart
+    if (erreurs) {
+        (void)std::fwrite(debut, 1, taille, stderr); // unbuffered: one write
+    } else {
+        ecrireSortie(debut, taille);
     }
 }
 

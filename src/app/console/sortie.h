@@ -1,9 +1,7 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <charconv>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -24,54 +22,36 @@ constexpr char conversionDe =
     : std::is_convertible_v<const T&, std::string_view>                                 ? 's'
                                                                                         : 0;
 
-// One piece of literal text of a format, format[debut, debut + taille).
-struct Morceau {
-    std::size_t debut = 0;
-    std::size_t taille = 0;
-};
+// What decouperFormat gives for a format its arguments do not fit.
+inline constexpr std::size_t FORMAT_REFUSE = SIZE_MAX;
 
-// A format cut into the piece before each of its n arguments and the piece after the last, or
-// refused (valide false); longueurMax is the most bytes its message takes but for its strings
-// (11 an int, 320 a real: the 309 digits of DBL_MAX, sign, point and two decimals).
-template <std::size_t n> struct Decoupe {
-    std::array<Morceau, n + 1> morceaux{};
-    std::size_t longueurMax = 0;
-    bool valide = true;
-};
-
-// The conversion that starts at pourcent, a '%': 'd', 's', 'f' for "%.2f", or 0 for any other.
-constexpr char conversionA(const char* pourcent) {
-    if (pourcent[1] == '.') {
-        return pourcent[2] == '2' && pourcent[3] == 'f' ? 'f' : '\0';
-    }
-    return pourcent[1] == 'd' || pourcent[1] == 's' ? pourcent[1] : '\0';
-}
-
-// Cuts format for arguments taking the conversions attendues, in order.
-template <std::size_t n>
-constexpr Decoupe<n> decouperFormat(const char* format, const std::array<char, n>& attendues) {
-    Decoupe<n> decoupe;
-    std::size_t argument = 0;
-    std::size_t i = 0;
-    for (; format[i] != '\0'; ++i) {
-        if (format[i] != '%') {
+// Cuts format for arguments taking the conversions attendues in order, then '\0': the length
+// of the literal piece before each conversion, then of the last, into tailles. Returns the most
+// bytes the message takes but for its texts (11 for an int, 320 for a real: the 309 digits of
+// DBL_MAX, sign, point and two decimals), or FORMAT_REFUSE for any other conversion or count.
+constexpr std::size_t decouperFormat(const char* format, const char* attendues,
+                                     std::size_t* tailles) {
+    std::size_t longueur = 0;
+    const char* debut = format;
+    for (const char* c = format;; ++c) {
+        if (*c == '\0') {
+            *tailles = static_cast<std::size_t>(c - debut);
+            return *attendues == '\0' ? longueur + *tailles : FORMAT_REFUSE;
+        }
+        if (*c != '%') {
             continue;
         }
-        const char lettre = conversionA(format + i);
-        if (lettre == '\0' || argument == n || attendues[argument] != lettre) {
-            decoupe.valide = false; // unknown, or an argument missing or of another type
-            return decoupe;
+        const std::string_view reste(c);
+        const bool connue = reste.starts_with("%d") || reste.starts_with("%s");
+        const char lettre = reste.starts_with("%.2f") ? 'f' : connue ? c[1] : '\0';
+        if (lettre == '\0' || lettre != *attendues++) {
+            return FORMAT_REFUSE;
         }
-        Morceau& morceau = decoupe.morceaux[argument];
-        morceau.taille = i - morceau.debut;
-        decoupe.longueurMax += morceau.taille + (lettre == 'd' ? 11 : lettre == 'f' ? 320 : 0);
-        i += lettre == 'f' ? 3 : 1;
-        decoupe.morceaux[++argument].debut = i + 1;
+        *tailles = static_cast<std::size_t>(c - debut);
+        longueur += *tailles++ + (lettre == 'd' ? 11 : lettre == 'f' ? 320 : 0);
+        c += lettre == 'f' ? 3 : 1;
+        debut = c + 1;
     }
-    decoupe.valide = argument == n;
-    decoupe.morceaux[argument].taille = i - decoupe.morceaux[argument].debut;
-    decoupe.longueurMax += decoupe.morceaux[argument].taille;
-    return decoupe;
 }
 
 // Not constexpr: reached while a format is cut at compile time, it makes the call not compile.
@@ -80,38 +60,25 @@ inline void format_refuse_par_ses_arguments() {}
 // A message format checked and cut at compile time for arguments of types Arguments.
 template <typename... Arguments> struct FormatMessage {
     // Implicit, so that a call passes the literal itself.
-    consteval FormatMessage(const char* format)
-        : texte(format), decoupe(decouperFormat(format, std::array<char, sizeof...(Arguments)>{
-                                                            conversionDe<Arguments>...})) {
-        if (!decoupe.valide) {
+    consteval FormatMessage(const char* format) : texte(format) {
+        const char attendues[] = {conversionDe<Arguments>..., '\0'};
+        longueurMax = decouperFormat(format, attendues, tailles.data());
+        if (longueurMax == FORMAT_REFUSE) {
             format_refuse_par_ses_arguments();
         }
     }
     const char* texte;
-    Decoupe<sizeof...(Arguments)> decoupe;
+    std::array<std::size_t, sizeof...(Arguments) + 1> tailles{};
+    std::size_t longueurMax = 0;
 };
 
-// What the composition takes of an argument: an int, a double (a float widened), or text.
-template <typename T> auto valeurDe(const T& valeur) {
-    if constexpr (conversionDe<T> == 'd') {
-        return valeur;
-    } else if constexpr (conversionDe<T> == 'f') {
-        return static_cast<double>(valeur);
-    } else {
-        return std::string_view(valeur);
-    }
-}
+// What the composition takes of an argument of type T: an int, a double, or a text.
+template <typename T>
+using ValeurDe =
+    std::conditional_t<conversionDe<T> == 'd', int,
+                       std::conditional_t<conversionDe<T> == 'f', double, std::string_view>>;
 
-// The bytes of a value that longueurMax does not count: a text's length.
-template <typename Valeur> std::size_t tailleTexte(const Valeur& valeur) {
-    if constexpr (std::is_same_v<Valeur, std::string_view>) {
-        return valeur.size();
-    } else {
-        return 0;
-    }
-}
-
-// Write one value at texte as its conversion writes it and return the end of the text.
+// Writes one value at texte as its conversion writes it and returns the end of the text.
 inline char* ecrireValeur(char* texte, int entier) {
     return std::to_chars(texte, texte + 11, entier).ptr;
 }
@@ -119,35 +86,14 @@ inline char* ecrireValeur(char* texte, std::string_view mot) {
     std::memcpy(texte, mot.data(), mot.size());
     return texte + mot.size();
 }
+char* ecrireValeur(char* texte, double reel);
 
-// ecrireValeur for the reals the cents path does not take, through std::to_chars.
-char* ecrireReelLong(char* texte, double reel);
-
-// A float widened to double (its 29 lowest mantissa bits zero) below 2^24, the reals a shop
-// deals in, is written from its cents: |reel| x 100 is then exact, and adding 2^52 rounds it
-// to an integer as the hardware rounds, to nearest, ties to even, which is how printf rounds.
-inline char* ecrireValeur(char* texte, double reel) {
-    constexpr std::uint64_t bitsAbsents = (std::uint64_t{1} << 29) - 1U;
-    if ((std::bit_cast<std::uint64_t>(reel) & bitsAbsents) != 0 ||
-        !(std::fabs(reel) < 16777216.0)) {
-        return ecrireReelLong(texte, reel);
-    }
-    constexpr double deux52 = 4503599627370496.0;
-    const double somme = std::fabs(reel) * 100.0 + deux52;
-    const auto cents = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(somme) -
-                                                  std::bit_cast<std::uint64_t>(deux52));
-    *texte = '-';
-    texte = std::to_chars(texte + (std::signbit(reel) ? 1 : 0), texte + 12, cents / 100).ptr;
-    texte[0] = '.';
-    texte[1] = static_cast<char>('0' + cents % 100 / 10);
-    texte[2] = static_cast<char>('0' + cents % 10);
-    return texte + 3;
+// The bytes of a value the cut does not count: a text's length, 0 for a number.
+inline std::size_t tailleTexte(std::string_view texte) {
+    return texte.size();
 }
-
-// Copies the literal text of morceau of format to vers and returns the end of the copy.
-inline char* copierMorceau(char* vers, const char* format, Morceau morceau) {
-    std::memcpy(vers, format + morceau.debut, morceau.taille);
-    return vers + morceau.taille;
+template <typename Nombre> std::size_t tailleTexte(Nombre /*nombre*/) {
+    return 0;
 }
 
 // Where a message of longueur bytes is composed: standard output's buffer, written out first
@@ -160,16 +106,23 @@ char* reserverMessage(bool erreurs, std::size_t longueur);
 // on a terminal.
 void livrerMessage(bool erreurs, char* debut, char* fin);
 
-// The message of format with valeurs to standard output (erreurs false) or standard error.
-template <typename... Valeurs>
-inline void ecrireMessage(bool erreurs, const char* format, const Morceau* morceaux,
-                          std::size_t longueurMax, const Valeurs&... valeurs) {
-    std::size_t longueur = longueurMax;
+// Composes the message of format with valeurs and delivers it to standard output (erreurs
+// false) or standard error.
+template <typename Format, typename... Valeurs>
+inline void ecrireMessage(bool erreurs, const Format& format, Valeurs... valeurs) {
+    std::size_t longueur = format.longueurMax;
     ((longueur += tailleTexte(valeurs)), ...);
     char* const debut = reserverMessage(erreurs, longueur);
-    char* curseur = debut;
-    ((curseur = ecrireValeur(copierMorceau(curseur, format, *morceaux++), valeurs)), ...);
-    livrerMessage(erreurs, debut, copierMorceau(curseur, format, *morceaux));
+    char* c = debut;
+    const char* texte = format.texte;
+    const std::size_t* taille = format.tailles.data();
+    const auto piece = [&](std::size_t saut) { // the next piece, then the conversion after it
+        c = static_cast<char*>(std::memcpy(c, texte, *taille)) + *taille;
+        texte += *taille++ + saut;
+    };
+    ((piece(std::is_same_v<Valeurs, double> ? 4 : 2), c = ecrireValeur(c, valeurs)), ...);
+    piece(0);
+    livrerMessage(erreurs, debut, c);
 }
 
 // The message to standard output (written out at once on a terminal if it holds a newline),
@@ -178,14 +131,12 @@ inline void ecrireMessage(bool erreurs, const char* format, const Morceau* morce
 template <typename... Arguments>
 inline void afficher(const FormatMessage<std::type_identity_t<Arguments>...>& format,
                      const Arguments&... arguments) {
-    ecrireMessage(false, format.texte, format.decoupe.morceaux.data(), format.decoupe.longueurMax,
-                  valeurDe(arguments)...);
+    ecrireMessage(false, format, ValeurDe<Arguments>(arguments)...);
 }
 template <typename... Arguments>
 inline void signaler(const FormatMessage<std::type_identity_t<Arguments>...>& format,
                      const Arguments&... arguments) {
-    ecrireMessage(true, format.texte, format.decoupe.morceaux.data(), format.decoupe.longueurMax,
-                  valeurDe(arguments)...);
+    ecrireMessage(true, format, ValeurDe<Arguments>(arguments)...);
 }
 
 // Writes texte[0, taille) to file descriptor fd, write(2) retried on EINTR and short writes.
