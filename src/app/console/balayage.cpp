@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 
 namespace {
 
@@ -37,39 +38,25 @@ int minuscule(int c) {
     return c == EOF ? EOF : std::tolower(c);
 }
 
-// Scans the text of one real number, c being its first character. Like scanf, it takes
-// the longest run of characters that starts a number, one character of look-ahead, and
-// fails when that run is not a whole number ("1e", "0x", "-"). The character that ended
-// the run is put back. With virgule, a comma serves as the decimal point (only one of the
-// two can stand in a number); the text keeps a point for the conversion.
-class ScanReel {
-  public:
-    ScanReel(const Source& source, int c, bool virgule)
-        : source_(source), c_(c), virgule_(virgule) {}
+// The text of one real number being scanned as scanf scans it: the longest run of characters
+// that starts a number, c being the one character of look-ahead. With virgule, a comma serves
+// as the decimal point (only one of the two can stand in a number); texte keeps a point.
+struct ScanReel {
+    const Source& source;
+    int c;
+    bool virgule;
+    std::string texte;
 
-    [[nodiscard]] bool scanner() {
-        if (c_ == '+' || c_ == '-') {
-            prendre();
-        }
-        const bool complet = minuscule(c_) == 'i'   ? infini()
-                             : minuscule(c_) == 'n' ? pasUnNombre()
-                                                    : nombre();
-        source_.rendre(c_);
-        return complet;
-    }
-
-    [[nodiscard]] const std::string& texte() const { return texte_; }
-
-  private:
+    // Takes c into the text and reads the next character.
     void prendre() {
-        texte_.push_back(c_ == ',' ? '.' : static_cast<char>(c_));
-        c_ = source_.lire();
+        texte.push_back(c == ',' ? '.' : static_cast<char>(c));
+        c = source.lire();
     }
 
     // Takes the letters of mot, in any case; false at the first one that differs.
     bool suivre(const char* mot) {
         for (; *mot != '\0'; ++mot) {
-            if (minuscule(c_) != *mot) {
+            if (minuscule(c) != *mot) {
                 return false;
             }
             prendre();
@@ -77,97 +64,90 @@ class ScanReel {
         return true;
     }
 
-    bool infini() {
-        if (!suivre("inf")) {
-            return false;
-        }
-        return minuscule(c_) != 'i' || suivre("inity");
-    }
-
-    bool pasUnNombre() {
-        if (!suivre("nan")) {
-            return false;
-        }
-        if (c_ != '(') {
-            return true;
-        }
-        prendre();
-        while (c_ != EOF && (std::isalnum(c_) != 0 || c_ == '_')) {
-            prendre();
-        }
-        if (c_ != ')') {
-            return false;
-        }
-        prendre();
-        return true;
-    }
-
-    // Digits accepted by estDeLaBase; returns how many were taken.
-    template <typename Classe> int chiffres(Classe estDeLaBase) {
+    // Takes the digits of the base (hexadecimal or decimal); returns how many were taken.
+    int chiffres(bool hexa) {
         int n = 0;
-        while (estDeLaBase(c_)) {
+        for (; hexa ? estChiffreHexa(c) : estChiffre(c); ++n) {
             prendre();
-            ++n;
         }
         return n;
     }
-
-    bool nombre() {
-        bool hexa = false;
-        int mantisse = 0;
-        if (c_ == '0') {
-            prendre();
-            if (minuscule(c_) == 'x') {
-                prendre();
-                hexa = true;
-            } else {
-                mantisse = 1;
-            }
-        }
-        const auto base = hexa ? estChiffreHexa : estChiffre;
-        mantisse += chiffres(base);
-        if (c_ == '.' || (virgule_ && c_ == ',')) {
-            prendre();
-            mantisse += chiffres(base);
-        }
-        if (mantisse == 0) {
-            return false;
-        }
-        if (minuscule(c_) != (hexa ? 'p' : 'e')) {
-            return true;
-        }
-        prendre();
-        if (c_ == '+' || c_ == '-') {
-            prendre();
-        }
-        return chiffres(estChiffre) > 0;
-    }
-
-    const Source& source_;
-    int c_;
-    bool virgule_;
-    std::string texte_;
 };
 
-template <typename Reel, typename Conversion>
-Lecture lireReelDe(const Source& source, bool virgule, Reel* valeur, Conversion convertir) {
+// Scans a decimal or hexadecimal number without its sign; false when the run is not a whole
+// number ("1e", "0x", ".").
+bool scannerNombre(ScanReel& scan) {
+    bool hexa = false;
+    int mantisse = 0;
+    if (scan.c == '0') {
+        scan.prendre();
+        hexa = minuscule(scan.c) == 'x';
+        if (hexa) {
+            scan.prendre();
+        } else {
+            mantisse = 1;
+        }
+    }
+    mantisse += scan.chiffres(hexa);
+    if (scan.c == '.' || (scan.virgule && scan.c == ',')) {
+        scan.prendre();
+        mantisse += scan.chiffres(hexa);
+    }
+    if (mantisse == 0) {
+        return false;
+    }
+    if (minuscule(scan.c) != (hexa ? 'p' : 'e')) {
+        return true;
+    }
+    scan.prendre();
+    if (scan.c == '+' || scan.c == '-') {
+        scan.prendre();
+    }
+    return scan.chiffres(false) > 0;
+}
+
+// Scans a real: an optional sign, then inf, infinity, nan, nan(chars) or a number. False when
+// the run is not a whole real ("-", "in", "nan(x"); the character that ended it is put back.
+bool scannerReel(ScanReel& scan) {
+    if (scan.c == '+' || scan.c == '-') {
+        scan.prendre();
+    }
+    bool complet = false;
+    if (minuscule(scan.c) == 'i') {
+        complet = scan.suivre("inf") && (minuscule(scan.c) != 'i' || scan.suivre("inity"));
+    } else if (minuscule(scan.c) != 'n') {
+        complet = scannerNombre(scan);
+    } else if (scan.suivre("nan")) {
+        complet = scan.c != '(';
+        if (!complet) {
+            do {
+                scan.prendre();
+            } while (scan.c != EOF && (std::isalnum(scan.c) != 0 || scan.c == '_'));
+            complet = scan.c == ')';
+            if (complet) {
+                scan.prendre();
+            }
+        }
+    }
+    scan.source.rendre(scan.c);
+    return complet;
+}
+
+template <typename Reel> Lecture lireReelDe(const Source& source, bool virgule, Reel* valeur) {
     const int c = sauterBlancs(source);
     if (c == EOF) {
         return Lecture::Fin;
     }
-    ScanReel scan(source, c, virgule);
-    if (!scan.scanner()) {
+    ScanReel scan{source, c, virgule, {}};
+    if (!scannerReel(scan)) {
         return Lecture::Invalide;
     }
-    *valeur = convertir(scan.texte().c_str(), nullptr);
+    if constexpr (std::is_same_v<Reel, float>) {
+        *valeur = std::strtof(scan.texte.c_str(), nullptr);
+    } else {
+        *valeur = std::strtod(scan.texte.c_str(), nullptr);
+    }
     return Lecture::Ok;
-}
-
-float versFloat(const char* texte, char** fin) {
-    return std::strtof(texte, fin);
-}
-double versDouble(const char* texte, char** fin) {
-    return std::strtod(texte, fin);
 }
 
 } // namespace
@@ -215,10 +195,10 @@ Lecture lireMot(const Source& source, std::string* mot) {
 }
 
 Lecture lireReel(const Source& source, bool virgule, float* valeur) {
-    return lireReelDe(source, virgule, valeur, versFloat);
+    return lireReelDe(source, virgule, valeur);
 }
 Lecture lireReelDouble(const Source& source, bool virgule, double* valeur) {
-    return lireReelDe(source, virgule, valeur, versDouble);
+    return lireReelDe(source, virgule, valeur);
 }
 
 Lecture lireEntier(std::FILE* flux, int* valeur) {

@@ -69,11 +69,10 @@ int ecrireTout(int fd, const char* texte, std::size_t taille) {
     return 0;
 }
 
-// A float widened
-// to double (its 29 lowest mantissa bits zero) below 2^24, the reals a shop deals in, is
-// written from its cents: |reel| x 100 is then exact, and adding 2^52 rounds it to an integer
-// as the hardware rounds, to nearest, ties to even, which is how printf rounds. Any other
-// real goes through std::to_chars.
+// A float widened to double (its 29 lowest mantissa bits zero) below 2^24, the reals a shop
+// deals in, is written from its cents: |reel| x 100 is then exact, and adding 2^52 rounds it
+// to an integer as the hardware rounds, to nearest, ties to even, which is how printf rounds.
+// Any other real goes through std::to_chars.
 char* ecrireValeur(char* texte, double reel) {
     constexpr std::uint64_t bitsAbsents = (std::uint64_t{1} << 29) - 1U;
     if ((std::bit_cast<std::uint64_t>(reel) & bitsAbsents) != 0 ||
@@ -145,6 +144,5 @@ std::size_t sortieEnAttente() {
 
 void signalerSysteme(const char* etiquette) {
     const int erreur = errno; // writing standard output out may fail and change it
-    (void)viderSortie();
-    (void)std::fprintf(stderr, "%s: %s\n", etiquette, std::strerror(erreur));
+    signaler("%s: %s\n", etiquette, std::strerror(erreur));
 }

@@ -78,25 +78,26 @@ void suspendre(int numero) {
 class EchoCoupe {
   public:
     EchoCoupe() {
-        if (::tcgetattr(STDIN_FILENO, &avant_) != 0) {
+        lu_ = ::tcgetattr(STDIN_FILENO, &avant_) == 0;
+        if (!lu_ || (avant_.c_lflag & tcflag_t{ECHO}) == 0) {
             return;
         }
-        lu_ = true;
-        if ((avant_.c_lflag & tcflag_t{ECHO}) == 0) {
-            return;
-        }
-        struct sigaction fin {};
-        fin.sa_handler = retablirEchoEtTerminer;
-        sigemptyset(&fin.sa_mask);
-        // Blocked, SIGTTOU lets the handler set the terminal from the background too (a
-        // stopped job ended by kill).
-        sigaddset(&fin.sa_mask, SIGTTOU);
-        struct sigaction arret {};
-        arret.sa_handler = suspendre;
-        arret.sa_flags = SA_RESTART;
-        sigemptyset(&arret.sa_mask);
         for (std::size_t i = 0; i < NB_SIGNAUX; ++i) {
-            installer(SIGNAUX[i], SIGNAUX[i] == SIGTSTP ? arret : fin, &precedents_[i]);
+            const bool arret = SIGNAUX[i] == SIGTSTP;
+            struct sigaction action {};
+            action.sa_handler = arret ? suspendre : retablirEchoEtTerminer;
+            action.sa_flags = arret ? SA_RESTART : 0;
+            sigemptyset(&action.sa_mask);
+            if (!arret) {
+                // Blocked, SIGTTOU lets the handler set the terminal from the background too
+                // (a stopped job ended by kill).
+                sigaddset(&action.sa_mask, SIGTTOU);
+            }
+            // A signal the program was told to ignore stays ignored.
+            ::sigaction(SIGNAUX[i], nullptr, &precedents_[i]);
+            if (precedents_[i].sa_handler != SIG_IGN) {
+                ::sigaction(SIGNAUX[i], &action, nullptr);
+            }
         }
         termios sansEcho = avant_;
         sansEcho.c_lflag &= ~tcflag_t{ECHO};
@@ -132,15 +133,6 @@ class EchoCoupe {
     }
 
   private:
-    // Catches numero with action, *precedent keeping what was there; a signal the program
-    // was told to ignore stays ignored.
-    static void installer(int numero, const struct sigaction& action, struct sigaction* precedent) {
-        ::sigaction(numero, nullptr, precedent);
-        if (precedent->sa_handler != SIG_IGN) {
-            ::sigaction(numero, &action, nullptr);
-        }
-    }
-
     void retablirSignaux() {
         for (std::size_t i = 0; i < NB_SIGNAUX; ++i) {
             ::sigaction(SIGNAUX[i], &precedents_[i], nullptr);
