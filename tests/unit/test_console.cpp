@@ -130,7 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LireReelDouble, GardeLaDoublePrecision) {
     const Flux flux("0.1");
     double valeur = 0.0;
-    ASSERT_EQ(lireReelDouble(flux.get(), &valeur), Lecture::Ok);
+    const Source source{
+        [](void* etat) { return std::fgetc(static_cast<std::FILE*>(etat)); },
+        [](void* etat, int c) { (void)std::ungetc(c, static_cast<std::FILE*>(etat)); }, flux.get()};
+    ASSERT_EQ(lireReelDouble(source, false, &valeur), Lecture::Ok);
     EXPECT_EQ(valeur, 0.1);
 }
 
@@ -372,12 +375,13 @@ TEST(Afficher, EcritExactementCeQuEcritPrintf) {
 
 namespace {
 
-// The most bytes a format's message takes but for its texts, or FORMAT_REFUSE, for arguments of
-// types Arguments.
+// The most bytes a format's message takes but for its texts, or SIZE_MAX when refused, for
+// arguments of types Arguments.
 template <typename... Arguments> constexpr std::size_t longueurDe(const char* format) {
     const char attendues[] = {conversionDe<Arguments>..., '\0'};
     std::size_t tailles[sizeof...(Arguments) + 1]{};
-    return decouperFormat(format, attendues, tailles);
+    std::size_t longueur = 0;
+    return decouperFormat(format, attendues, tailles, &longueur) ? longueur : SIZE_MAX;
 }
 
 // Whether format is cut for Arguments into the literal pieces attendus.
@@ -385,7 +389,8 @@ template <typename... Arguments>
 constexpr bool decoupeEn(const char* format, std::initializer_list<std::string_view> attendus) {
     const char conversions[] = {conversionDe<Arguments>..., '\0'};
     std::size_t tailles[sizeof...(Arguments) + 1]{};
-    if (decouperFormat(format, conversions, tailles) == FORMAT_REFUSE) {
+    std::size_t longueur = 0;
+    if (!decouperFormat(format, conversions, tailles, &longueur)) {
         return false;
     }
     std::string_view reste(format);
@@ -404,7 +409,7 @@ constexpr bool decoupeEn(const char* format, std::initializer_list<std::string_v
 }
 
 template <typename... Arguments> constexpr bool valide(const char* format) {
-    return longueurDe<Arguments...>(format) != FORMAT_REFUSE;
+    return longueurDe<Arguments...>(format) != SIZE_MAX;
 }
 
 // The cut is made while compiling; a wrong cut or a format let through is a compile error

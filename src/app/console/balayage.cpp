@@ -28,16 +28,6 @@ int sauterBlancs(const Source& source) {
     return c;
 }
 
-bool estChiffre(int c) {
-    return c >= '0' && c <= '9';
-}
-bool estChiffreHexa(int c) {
-    return c != EOF && std::isxdigit(c) != 0;
-}
-int minuscule(int c) {
-    return c == EOF ? EOF : std::tolower(c);
-}
-
 // The text of one real number being scanned as scanf scans it: the longest run of characters
 // that starts a number, c being the one character of look-ahead. With virgule, a comma serves
 // as the decimal point (only one of the two can stand in a number); texte keeps a point.
@@ -56,7 +46,7 @@ struct ScanReel {
     // Takes the letters of mot, in any case; false at the first one that differs.
     bool suivre(const char* mot) {
         for (; *mot != '\0'; ++mot) {
-            if (minuscule(c) != *mot) {
+            if (std::tolower(c) != *mot) {
                 return false;
             }
             prendre();
@@ -67,7 +57,7 @@ struct ScanReel {
     // Takes the digits of the base (hexadecimal or decimal); returns how many were taken.
     int chiffres(bool hexa) {
         int n = 0;
-        for (; hexa ? estChiffreHexa(c) : estChiffre(c); ++n) {
+        for (; (hexa ? std::isxdigit(c) : std::isdigit(c)) != 0; ++n) {
             prendre();
         }
         return n;
@@ -81,11 +71,10 @@ bool scannerNombre(ScanReel& scan) {
     int mantisse = 0;
     if (scan.c == '0') {
         scan.prendre();
-        hexa = minuscule(scan.c) == 'x';
+        hexa = std::tolower(scan.c) == 'x';
+        mantisse = hexa ? 0 : 1; // the 0 is a digit, but for the one of 0x
         if (hexa) {
             scan.prendre();
-        } else {
-            mantisse = 1;
         }
     }
     mantisse += scan.chiffres(hexa);
@@ -96,7 +85,7 @@ bool scannerNombre(ScanReel& scan) {
     if (mantisse == 0) {
         return false;
     }
-    if (minuscule(scan.c) != (hexa ? 'p' : 'e')) {
+    if (std::tolower(scan.c) != (hexa ? 'p' : 'e')) {
         return true;
     }
     scan.prendre();
@@ -113,9 +102,9 @@ bool scannerReel(ScanReel& scan) {
         scan.prendre();
     }
     bool complet = false;
-    if (minuscule(scan.c) == 'i') {
-        complet = scan.suivre("inf") && (minuscule(scan.c) != 'i' || scan.suivre("inity"));
-    } else if (minuscule(scan.c) != 'n') {
+    if (std::tolower(scan.c) == 'i') {
+        complet = scan.suivre("inf") && (std::tolower(scan.c) != 'i' || scan.suivre("inity"));
+    } else if (std::tolower(scan.c) != 'n') {
         complet = scannerNombre(scan);
     } else if (scan.suivre("nan")) {
         complet = scan.c != '(';
@@ -161,7 +150,7 @@ Lecture lireEntier(const Source& source, int* valeur) {
     if (c == '+' || c == '-') {
         c = source.lire();
     }
-    if (!estChiffre(c)) {
+    if (std::isdigit(c) == 0) {
         source.rendre(c);
         return Lecture::Invalide;
     }
@@ -169,7 +158,7 @@ Lecture lireEntier(const Source& source, int* valeur) {
     // digits is consumed and an out-of-range value is refused rather than wrapped.
     constexpr std::int64_t plafond = std::int64_t{INT_MAX} + 2;
     std::int64_t absolu = 0;
-    for (; estChiffre(c); c = source.lire()) {
+    for (; std::isdigit(c) != 0; c = source.lire()) {
         absolu = std::min(plafond, absolu * 10 + (c - '0'));
     }
     source.rendre(c);
@@ -206,9 +195,6 @@ Lecture lireEntier(std::FILE* flux, int* valeur) {
 }
 Lecture lireReel(std::FILE* flux, float* valeur) {
     return lireReel(sourceDe(flux), false, valeur);
-}
-Lecture lireReelDouble(std::FILE* flux, double* valeur) {
-    return lireReelDouble(sourceDe(flux), false, valeur);
 }
 Lecture lireMot(std::FILE* flux, std::string* mot) {
     return lireMot(sourceDe(flux), mot);

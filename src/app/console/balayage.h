@@ -37,5 +37,4 @@ struct Source {
 // The same reads on a stdio stream (the data files), the decimal point alone.
 [[nodiscard]] Lecture lireEntier(std::FILE* flux, int* valeur);
 [[nodiscard]] Lecture lireReel(std::FILE* flux, float* valeur);
-[[nodiscard]] Lecture lireReelDouble(std::FILE* flux, double* valeur);
 [[nodiscard]] Lecture lireMot(std::FILE* flux, std::string* mot);

@@ -110,10 +110,6 @@ struct Entree {
         return {[](void* etat) { return static_cast<Entree*>(etat)->lire(); },
                 [](void* /*etat*/, int c) { rendreOctet(c); }, this};
     }
-    // The outcome of a secret's read that gave lue.
-    [[nodiscard]] Secret issue(Lecture lue) const {
-        return interrompue ? Secret::Interrompu : lue == Lecture::Fin ? Secret::Fin : Secret::Lu;
-    }
 };
 
 // The rest of the current line, without its newline, into *ligne: Fin when input ends
@@ -140,28 +136,25 @@ bool saisie(Lecture resultat) {
 } // namespace
 
 bool saisirEntier(int* valeur) {
-    Entree entree;
-    return saisie(lireEntier(entree.source(), valeur));
+    return saisie(lireEntier(Entree().source(), valeur));
 }
 bool saisirReel(float* valeur) {
-    Entree entree;
-    return saisie(lireReel(entree.source(), true, valeur));
+    return saisie(lireReel(Entree().source(), true, valeur));
 }
 bool saisirReelDouble(double* valeur) {
-    Entree entree;
-    return saisie(lireReelDouble(entree.source(), true, valeur));
+    return saisie(lireReelDouble(Entree().source(), true, valeur));
 }
 
 std::string saisirMot() {
-    Entree entree;
     std::string mot;
-    (void)saisie(lireMot(entree.source(), &mot));
+    (void)saisie(lireMot(Entree().source(), &mot));
     return mot;
 }
 
 Secret saisirInterruptible(bool ligne, std::string* texte) {
     Entree entree{.interruptible = true};
-    return entree.issue(ligne ? prendreLigne(entree, texte) : lireMot(entree.source(), texte));
+    const Lecture lue = ligne ? prendreLigne(entree, texte) : lireMot(entree.source(), texte);
+    return entree.interrompue ? Secret::Interrompu : lue == Lecture::Fin ? Secret::Fin : Secret::Lu;
 }
 
 std::string saisirLigne() {
@@ -172,8 +165,7 @@ std::string saisirLigne() {
 }
 
 void viderLigne() {
-    Entree entree;
-    for (int c = entree.lire(); c != '\n' && c != EOF; c = entree.lire()) {
+    for (int c = lireOctet(false); c != '\n' && c != EOF; c = lireOctet(false)) {
     }
 }
 

@@ -1,6 +1,5 @@
 #include "console/sortie.h"
 
-#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -143,6 +142,5 @@ std::size_t sortieEnAttente() {
 }
 
 void signalerSysteme(const char* etiquette) {
-    const int erreur = errno; // writing standard output out may fail and change it
-    signaler("%s: %s\n", etiquette, std::strerror(erreur));
+    signaler("%s: %s\n", etiquette, std::strerror(errno)); // errno read before any write
 }

@@ -3,7 +3,6 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <type_traits>
@@ -22,21 +21,19 @@ constexpr char conversionDe =
     : std::is_convertible_v<const T&, std::string_view>                                 ? 's'
                                                                                         : 0;
 
-// What decouperFormat gives for a format its arguments do not fit.
-inline constexpr std::size_t FORMAT_REFUSE = SIZE_MAX;
-
 // Cuts format for arguments taking the conversions attendues in order, then '\0': the length
-// of the literal piece before each conversion, then of the last, into tailles. Returns the most
-// bytes the message takes but for its texts (11 for an int, 320 for a real: the 309 digits of
-// DBL_MAX, sign, point and two decimals), or FORMAT_REFUSE for any other conversion or count.
-constexpr std::size_t decouperFormat(const char* format, const char* attendues,
-                                     std::size_t* tailles) {
-    std::size_t longueur = 0;
+// of the literal piece before each conversion, then of the last, into tailles, and adds to
+// *longueur the most bytes the message takes but for its texts (11 for an int, 320 for a real:
+// the 309 digits of DBL_MAX, sign, point and two decimals). False for any other conversion or
+// count.
+constexpr bool decouperFormat(const char* format, const char* attendues, std::size_t* tailles,
+                              std::size_t* longueur) {
     const char* debut = format;
     for (const char* c = format;; ++c) {
         if (*c == '\0') {
             *tailles = static_cast<std::size_t>(c - debut);
-            return *attendues == '\0' ? longueur + *tailles : FORMAT_REFUSE;
+            *longueur += *tailles;
+            return *attendues == '\0';
         }
         if (*c != '%') {
             continue;
@@ -45,10 +42,10 @@ constexpr std::size_t decouperFormat(const char* format, const char* attendues,
         const bool connue = reste.starts_with("%d") || reste.starts_with("%s");
         const char lettre = reste.starts_with("%.2f") ? 'f' : connue ? c[1] : '\0';
         if (lettre == '\0' || lettre != *attendues++) {
-            return FORMAT_REFUSE;
+            return false;
         }
         *tailles = static_cast<std::size_t>(c - debut);
-        longueur += *tailles++ + (lettre == 'd' ? 11 : lettre == 'f' ? 320 : 0);
+        *longueur += *tailles++ + (lettre == 'd' ? 11 : lettre == 'f' ? 320 : 0);
         c += lettre == 'f' ? 3 : 1;
         debut = c + 1;
     }
@@ -62,8 +59,7 @@ template <typename... Arguments> struct FormatMessage {
     // Implicit, so that a call passes the literal itself.
     consteval FormatMessage(const char* format) : texte(format) {
         const char attendues[] = {conversionDe<Arguments>..., '\0'};
-        longueurMax = decouperFormat(format, attendues, tailles.data());
-        if (longueurMax == FORMAT_REFUSE) {
+        if (!decouperFormat(format, attendues, tailles.data(), &longueurMax)) {
             format_refuse_par_ses_arguments();
         }
     }
@@ -96,9 +92,8 @@ template <typename Nombre> std::size_t tailleTexte(Nombre /*nombre*/) {
     return 0;
 }
 
-// Where a message of longueur bytes is composed: standard output's buffer, written out first
-// when it lacks room, or, for standard error and for a message longer than the buffer,
-// memory apart.
+// Where a message of longueur bytes is composed: standard output's buffer (written out first
+// when it lacks room), or memory apart for standard error and for a longer message.
 char* reserverMessage(bool erreurs, std::size_t longueur);
 
 // Takes the message [debut, fin) that reserverMessage placed to its channel: colour escapes

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
@@ -24,15 +23,11 @@ constexpr std::size_t NB_SIGNAUX = std::size(SIGNAUX);
 // no-echo read changes; async-signal-safe.
 void reglerEcho(bool actif, int quand) {
     termios reglages{};
-    if (::tcgetattr(STDIN_FILENO, &reglages) != 0) {
-        return;
+    if (::tcgetattr(STDIN_FILENO, &reglages) == 0) {
+        reglages.c_lflag =
+            actif ? reglages.c_lflag | tcflag_t{ECHO} : reglages.c_lflag & ~tcflag_t{ECHO};
+        (void)::tcsetattr(STDIN_FILENO, quand, &reglages);
     }
-    if (actif) {
-        reglages.c_lflag |= tcflag_t{ECHO};
-    } else {
-        reglages.c_lflag &= ~tcflag_t{ECHO};
-    }
-    (void)::tcsetattr(STDIN_FILENO, quand, &reglages);
 }
 
 // Sets numero back to its default action, *avant (if given) keeping what was there.
@@ -145,30 +140,16 @@ class EchoCoupe {
     bool coupe_ = false;
 };
 
-// The controlling terminal opened for writing, closed with the object; -1 if there is none.
-class Terminal {
-  public:
-    Terminal() : fd_(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC)) {}
-    ~Terminal() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
+// Writes texte to the controlling terminal, or to standard error when there is none.
+void ecrireTerminal(const char* texte) {
+    const int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        signaler("%s", texte);
+        return;
     }
-    Terminal(const Terminal&) = delete;
-    Terminal& operator=(const Terminal&) = delete;
-
-    // Writes texte to the terminal, or to standard error when there is no terminal.
-    void ecrire(const char* texte) const {
-        if (fd_ < 0) {
-            signaler("%s", texte);
-            return;
-        }
-        (void)ecrireTout(fd_, texte, std::strlen(texte));
-    }
-
-  private:
-    int fd_;
-};
+    (void)ecrireTout(fd, texte, std::strlen(texte));
+    ::close(fd);
+}
 
 } // namespace
 
@@ -181,13 +162,12 @@ std::string saisirSecret(const char* invite, FormeSecret forme) {
         afficher("%s", invite);
         return saisirMot();
     }
-    const Terminal terminal;
     const EchoCoupe echoCoupe;
     std::string secret;
     for (;;) {
         if (forme == FormeSecret::Ligne) {
             (void)viderSortie(); // what was shown so far, before the prompt
-            terminal.ecrire(invite);
+            ecrireTerminal(invite);
         } else {
             afficher("%s", invite);
         }
@@ -203,7 +183,7 @@ std::string saisirSecret(const char* invite, FormeSecret forme) {
         // Enter was typed at this prompt when the keyboard was read (a line, always).
         if (echoCoupe.faireRetourLigne() &&
             (forme == FormeSecret::Ligne || lecturesEntreeStandard() != lectures)) {
-            terminal.ecrire("\n");
+            ecrireTerminal("\n");
         }
         return secret;
     }
