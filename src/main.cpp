@@ -4,7 +4,9 @@
 // and every byte of output written.
 
 #include "console/console.h"
-#include "core_logic/stockage.h"
+#include "core_logic/enregistrement.h"
+#include "core_logic/journal.h"
+#include "core_logic/verrou.h"
 #include "interface/interface_client.h"
 #include "interface/interface_resp.h"
 
@@ -106,6 +108,16 @@ int session() {
     }
 }
 
+// The notice of a session that runs without the lock: donnee/ is there but could not be
+// opened or locked (erreur, an errno value). Nothing for a lock taken or a missing donnee/.
+void signalerVerrou(int erreur) {
+    if (erreur != 0 && erreur != ENOENT) {
+        signaler("Attention : donnee/ ne peut pas être verrouillé (%s) ; une autre session "
+                 "ouverte en même temps pourrait perdre des modifications.\n",
+                 std::strerror(erreur));
+    }
+}
+
 // Writes out and closes standard output; false, with the reason written to standard error
 // (the errno of the first failed write), when anything written to it was lost.
 bool fermerSortie() {
@@ -128,6 +140,9 @@ int main(int argc, char** argv) {
     // A closed output must not end a session before its save: writes then fail instead,
     // and the failure is told at the end.
     (void)std::signal(SIGPIPE, SIG_IGN);
+    // A write beyond a file-size limit must fail (EFBIG) like any failed write, so that the
+    // save is told as failed and its temporary removed, rather than kill the program.
+    (void)std::signal(SIGXFSZ, SIG_IGN);
     // Before anything reads standard input or touches donnee/.
     if (repondreOption(argc, argv)) {
         return fermerSortie() ? 0 : 1;
@@ -135,16 +150,27 @@ int main(int argc, char** argv) {
 
     int statut = 0;
     const VerrouDonnees verrou;
-    if (verrou.etat() == VerrouDonnees::Etat::Occupe) {
+    Reprise reprise;
+    if (verrou.erreur() == EWOULDBLOCK) {
         signaler("\033[31mERREUR : Le dossier donnee/ est utilisé par une autre session de "
                  "panier ; réessayez plus tard.\033[0m\n");
         statut = 1;
-    } else if (const int erreur = reprendreSauvegarde(); erreur != 0) {
+    } else if (const int erreur = reprendreSauvegarde(&reprise); erreur != 0) {
+        signalerVerrou(verrou.erreur());
         signaler("\033[31mERREUR : donnee/ : une sauvegarde interrompue n'a pas pu être terminée "
                  "(%s).\033[0m\n",
                  std::strerror(erreur));
+        signaler("Le journal donnee/.journal et les fichiers temporaires sont conservés ; le "
+                 "prochain démarrage terminera la sauvegarde une fois la cause corrigée.\n");
         statut = 1;
     } else {
+        signalerVerrou(verrou.erreur());
+        if (reprise.terminee) {
+            signaler("Attention : donnee/ : une sauvegarde interrompue a été terminée.\n");
+        }
+        if (reprise.miseSurDisque != 0) {
+            signalerMiseSurDisque({IssueSauvegarde::Etat::NonConfirmee, reprise.miseSurDisque});
+        }
         statut = session();
     }
     return fermerSortie() ? statut : 1;

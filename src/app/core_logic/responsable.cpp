@@ -2,8 +2,9 @@
 
 #include "console/console.h"
 #include "core_logic/client.h"
+#include "core_logic/enregistrement.h"
 #include "core_logic/fichier.h"
-#include "core_logic/stockage.h"
+#include "core_logic/ouverture.h"
 #include "interface/interface_resp.h"
 
 #include <algorithm>
@@ -70,14 +71,15 @@ bool ecrireArticles(std::FILE* fichier, const int* refs, const float* poids, con
 
 bool sauvegardArticles(const int* refs, const float* poids, const float* volumes, const float* prix,
                        int nbArticles, const PartieNonLue& suite, Sauvegarde* lot) {
-    const bool reussi = enregistrerFichier(
-        lot, FICHIER_ARTICLES, Droits::Partages,
+    const int erreur = lot->ajouter(
+        FICHIER_ARTICLES, Droits::Partages,
         [&](std::FILE* f) { return ecrireArticles(f, refs, poids, volumes, prix, nbArticles); },
         suite);
-    if (!reussi) {
+    if (erreur != 0) {
         signaler("\n Problème ouverture ficher\n");
+        signalerEchecFichier(FICHIER_ARTICLES, erreur);
     }
-    return reussi;
+    return erreur == 0;
 }
 
 int lirePromotions(std::FILE* fichier, int* refsArticle, int* pourcentages, int capacite,
@@ -128,14 +130,15 @@ bool ecrirePromotions(std::FILE* fichier, const int* refsArticle, const int* pou
 
 bool sauvegardeReduc(const int* refsArticle, const int* pourcentages, int nbPromotions,
                      const PartieNonLue& suite, Sauvegarde* lot) {
-    const bool reussi = enregistrerFichier(
-        lot, FICHIER_PROMOTIONS, Droits::Partages,
+    const int erreur = lot->ajouter(
+        FICHIER_PROMOTIONS, Droits::Partages,
         [&](std::FILE* f) { return ecrirePromotions(f, refsArticle, pourcentages, nbPromotions); },
         suite);
-    if (!reussi) {
+    if (erreur != 0) {
         signaler("Problème ouverture fichier.\n");
+        signalerEchecFichier(FICHIER_PROMOTIONS, erreur);
     }
-    return reussi;
+    return erreur == 0;
 }
 
 namespace {
@@ -186,19 +189,24 @@ int decodageMDP(char* saisie) {
 int enregistrerMotDePasse(char* motDePasse, int decalage) {
     // Shifted in a copy, so that a failed save leaves the password as it was given.
     std::string chiffre = motDePasse;
-    const bool reussi = enregistrerFichier(nullptr, FICHIER_MDP, Droits::Prives, [&](std::FILE* f) {
+    Sauvegarde lot;
+    int erreur = lot.ajouter(FICHIER_MDP, Droits::Prives, [&](std::FILE* f) {
         chiffrementCesar(chiffre.data(), decalage);
         return std::fprintf(f, "%s %d", chiffre.c_str(), decalage) >= 0;
     });
-    if (reussi) {
+    IssueSauvegarde issue{};
+    if (erreur != 0) {
+        signaler("Erreur lors de l'ouverture du fichier.\n");
+        signalerEchecFichier(FICHIER_MDP, erreur);
+    } else {
+        issue = validerSauvegarde(&lot);
+        signalerMiseSurDisque(issue);
+    }
+    if (issue.tenue()) {
         std::copy(chiffre.begin(), chiffre.end(), motDePasse);
     }
     effacerSecret(chiffre.data(), chiffre.size());
-    if (!reussi) {
-        signaler("Erreur lors de l'ouverture du fichier.\n");
-        return -1;
-    }
-    return 0;
+    return issue.tenue() ? 0 : -1;
 }
 
 int verifModifMDP(char* nouveau, const char* confirmation, int decalage) {

@@ -3,8 +3,8 @@
 #include "console/console.h"
 #include "console/terminal.h"
 #include "core_logic/client.h"
+#include "core_logic/enregistrement.h"
 #include "core_logic/responsable.h"
-#include "core_logic/stockage.h"
 #include "core_logic/tables.h"
 #include "interface/lectures.h"
 
@@ -40,8 +40,8 @@ int lireOuiNon() {
 
 // The three files of the manager's quit as one save: each is prepared in turn (each failure
 // reported by its saver), and only when all three are complete are they put in place.
-bool sauvegarderTables(const TableArticles& articles, const TableClients& clients,
-                       const TablePromotions& promotions) {
+IssueSauvegarde sauvegarderTables(const TableArticles& articles, const TableClients& clients,
+                                  const TablePromotions& promotions) {
     Sauvegarde lot;
     bool prets = sauvegardArticles(articles.refs, articles.poids, articles.volumes, articles.prix,
                                    articles.nbArticles, articles.suite, &lot);
@@ -51,14 +51,7 @@ bool sauvegarderTables(const TableArticles& articles, const TableClients& client
     prets = sauvegardeReduc(promotions.refsArticle, promotions.pourcentages,
                             promotions.nbPromotions, promotions.suite, &lot) &&
             prets;
-    if (!prets) {
-        return false;
-    }
-    if (lot.valider() == Sauvegarde::Issue::Echec) {
-        signalerSysteme(FICHIER_JOURNAL);
-        return false;
-    }
-    return true;
+    return prets ? validerSauvegarde(&lot) : IssueSauvegarde{};
 }
 
 void afficherLigneClient(int numero, float cagnotte, int etat) {
@@ -157,17 +150,21 @@ int global_resp() {
         case 13:
             affichModifMDP();
             break;
-        case 14:
-            if (!sauvegarderAvecReprise(
-                    [&] { return sauvegarderTables(articles, clients, promotions); })) {
+        case 14: {
+            const IssueSauvegarde issue = sauvegarderAvecReprise(
+                [&] { return sauvegarderTables(articles, clients, promotions); });
+            if (!issue.tenue()) {
                 afficher("Au revoir !\n");
                 return 1;
             }
             afficher("Sauvegarde des articles effectuée.\n");
             afficher("Sauvegarde des clients effectuée.\n");
             afficher("Sauvegarde des réductions effectuée.\n");
+            signalerMiseSurDisque(issue);
             afficher("Au revoir !\n");
-            return 0;
+            // A save left to the next start, or not confirmed on disk, is not complete.
+            return issue.etat == IssueSauvegarde::Etat::Faite ? 0 : 1;
+        }
         default: // 0, the only other choice menu_resp lets through
             afficher("Veuillez entrer un choix valide ! \n");
             break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core_logic/enregistrement.h"
+
 #include <functional>
 
 // The read loops that the dialogues of both interfaces share: a number looked up in a
@@ -33,7 +35,8 @@ enum class Vidage { AvantMessage, ApresMessage };
 // stays in the input.
 [[nodiscard]] int lireOuiNon(Refus refus, Vidage vidage);
 
-// Runs sauvegarder until it succeeds, asking after each failure (with the failure message on
-// standard error) whether to try again, read like the checkout's yes/no questions. Returns
-// true once saved, false when the user gives up.
-[[nodiscard]] bool sauvegarderAvecReprise(const std::function<bool()>& sauvegarder);
+// Runs sauvegarder until its save holds (done, or left to the next start), asking after each
+// failure (with the failure message on standard error) whether to try again, read like the
+// checkout's yes/no questions. Returns the last issue: Echec when the user gives up.
+[[nodiscard]] IssueSauvegarde
+sauvegarderAvecReprise(const std::function<IssueSauvegarde()>& sauvegarder);
