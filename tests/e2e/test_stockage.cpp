@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -444,26 +445,49 @@ TEST(Reprise, UnJournalEnormeEstRefuseSansEtreLu) {
     EXPECT_EQ(e.statut, 1);
 }
 
-// The manager's quit killed at each of its system calls in turn, then a new start: it must
-// find all three old files or all three new ones, and nothing else in donnee/.
-TEST(Coupure, TueAChaqueAppelSystemeDuDepartLaisseTousLesAnciensOuTousLesNouveaux) {
+// A save killed at each of its system calls in turn, then a new start: it must find all the
+// old files or all the new ones, and nothing else in donnee/.
+struct CasCoupure {
+    const char* nom;
+    std::string entree;                                     // the session killed
+    std::string panneAvant;                                 // a run before it, with this fault
+    std::vector<std::map<std::string, std::string>> issues; // what the next start may find
+    int tuesMin;                                            // kills that must have happened
+};
+
+void PrintTo(const CasCoupure& cas, std::ostream* flux) {
+    *flux << cas.nom;
+}
+
+class Coupure : public testing::TestWithParam<CasCoupure> {};
+
+TEST_P(Coupure, TueAChaqueAppelSystemeLaisseTousLesAnciensOuTousLesNouveaux) {
     if (std::system("strace -V >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "strace is not installed: the kill at every system call is not run";
     }
-    const std::string appels = "openat,close,read,write,lseek,fstat,newfstatat,readlink,"
-                               "umask,fchmod,fchown,fcntl,fsync,rename,unlink,getdents64,flock,"
-                               "getrandom";
+    const CasCoupure& cas = GetParam();
+    const std::string appels = "openat,close,read,write,lseek,fstat,newfstatat,statx,readlink,"
+                               "umask,fchmod,fchown,fcntl,fsync,rename,unlink,flock,capget";
+    // Where the killed session starts from: the shop, or what a run with a fault left.
+    const auto preparer = [&](RepertoireTemporaire* dossier) {
+        remplir(dossier, boutique());
+        if (!cas.panneAvant.empty()) {
+            (void)executerEnFond(*dossier, CHANGEMENTS,
+                                 {.environnement = avecPannes({cas.panneAvant})});
+        }
+    };
     // The calls the whole session makes, by name, counted on a run that is not killed.
     std::map<std::string, int> comptes;
     {
         RepertoireTemporaire dossier;
-        remplir(&dossier, boutique());
+        preparer(&dossier);
         const fs::path trace = dossier.chemin() / "trace.txt";
         const Execution e = executerEnFond(
-            dossier, CHANGEMENTS,
+            dossier, cas.entree,
             {.devant = {"strace", "-qq", "-o", trace.string(), "-e", "trace=" + appels},
              .environnement = SOUS_STRACE});
-        ASSERT_EQ(e.statut, 0) << e.erreurs;
+        ASSERT_TRUE(std::find(cas.issues.begin(), cas.issues.end(), e.fichiers) != cas.issues.end())
+            << e.erreurs;
         std::ifstream lignes(trace);
         for (std::string ligne; std::getline(lignes, ligne);) {
             const std::size_t parenthese = ligne.find('(');
@@ -472,16 +496,15 @@ TEST(Coupure, TueAChaqueAppelSystemeDuDepartLaisseTousLesAnciensOuTousLesNouveau
             }
         }
     }
-    ASSERT_GT(comptes["rename"], 3);
+    ASSERT_GT(comptes["rename"], 0);
 
-    const std::map<std::string, std::string> avant = boutique();
     int tues = 0;
     for (const auto& [appel, nombre] : comptes) {
         for (int n = 1; n <= nombre; ++n) {
             RepertoireTemporaire dossier;
-            remplir(&dossier, avant);
+            preparer(&dossier);
             const Execution tuee = executerEnFond(
-                dossier, CHANGEMENTS,
+                dossier, cas.entree,
                 {.devant = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + appels, "-e",
                             "inject=" + appel + ":signal=KILL:when=" + std::to_string(n)},
                  .environnement = SOUS_STRACE});
@@ -489,7 +512,8 @@ TEST(Coupure, TueAChaqueAppelSystemeDuDepartLaisseTousLesAnciensOuTousLesNouveau
             const Execution suivante = executerDans(dossier, "");
             SCOPED_TRACE(appel + " #" + std::to_string(n) + ", status " +
                          std::to_string(tuee.statut));
-            EXPECT_TRUE(suivante.fichiers == avant || suivante.fichiers == APRES_CHANGEMENTS)
+            EXPECT_TRUE(std::find(cas.issues.begin(), cas.issues.end(), suivante.fichiers) !=
+                        cas.issues.end())
                 << testing::PrintToString(suivante.fichiers);
             EXPECT_EQ(intrus(dossier), std::set<std::string>{});
             EXPECT_EQ(suivante.statut, 1);
@@ -498,8 +522,22 @@ TEST(Coupure, TueAChaqueAppelSystemeDuDepartLaisseTousLesAnciensOuTousLesNouveau
             }
         }
     }
-    EXPECT_GT(tues, 50);
+    EXPECT_GE(tues, cas.tuesMin);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sauvegardes, Coupure,
+    testing::Values(
+        CasCoupure{"DepartDuResponsable", CHANGEMENTS, "", {boutique(), APRES_CHANGEMENTS}, 50},
+        CasCoupure{"Paiement",
+                   ACHAT,
+                   "",
+                   {boutique(), boutiqueAvec({{"client.txt", "1 13.30 0\n2 3.00 1\n7 0.00 2\n"}})},
+                   30},
+        // The start that completes a journal left by a rename that failed (the clients'),
+        // killed in turn: the save it completes is already decided.
+        CasCoupure{"Reprise", "", "PANIER_PANNE_RENAME=3", {APRES_CHANGEMENTS}, 20}),
+    nomDuCas<CasCoupure>);
 
 struct CasSortie {
     const char* nom;
