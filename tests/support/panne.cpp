@@ -85,6 +85,7 @@ extern "C" int flock(int fd, int operation) {
     return vraie(fd, operation);
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's names
 extern "C" int unlink(const char* chemin) {
     const char* panne = std::getenv("PANIER_PANNE_UNLINK");
     if (panne != nullptr && std::strcmp(panne, chemin) == 0) {

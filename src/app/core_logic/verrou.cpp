@@ -6,9 +6,7 @@
 #include <unistd.h>
 
 VerrouDonnees::VerrouDonnees() : fd_(::open(DOSSIER_DONNEES, O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ < 0) {
-        erreur_ = errno;
-    } else if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         erreur_ = errno;
     }
 }
