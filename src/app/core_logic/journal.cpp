@@ -18,6 +18,9 @@ namespace {
 // 16 hexadecimal digits.
 constexpr std::string_view ENTETE_JOURNAL = "panier journal 2\n";
 
+// The data folder, where the journal lives.
+constexpr const char* DOSSIER_DU_JOURNAL = "donnee";
+
 // The files a journal may replace.
 constexpr std::array<const char*, 3> TABLES = {FICHIER_ARTICLES, FICHIER_CLIENTS,
                                                FICHIER_PROMOTIONS};
@@ -163,14 +166,18 @@ int verifierEntree(const Entree& entree, bool* aFaire) {
     return erreur == 0 && taille == entree.taille && somme == entree.somme ? 0 : ENOENT;
 }
 
-// Removes the temporaries a crash may have left beside each data file's final target.
+// Removes the temporaries a crash may have left beside each data file's final target, and
+// the hidden folder of a data folder being created (creerDossier) with its files.
 void supprimerTemporaires() {
+    const std::string dossierNeuf = cheminTemporaire(DOSSIER_DU_JOURNAL) + "/";
     for (const char* fichier : FICHIERS) {
         const std::string cible = cheminFinal(fichier);
         if (!cible.empty()) {
             (void)::unlink(cheminTemporaire(cible).c_str());
         }
+        (void)::unlink((dossierNeuf + (fichier + dossierDe(fichier).size())).c_str());
     }
+    (void)::rmdir(dossierNeuf.c_str());
 }
 
 } // namespace

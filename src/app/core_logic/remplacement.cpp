@@ -327,3 +327,18 @@ int ecrireTemporaire(const std::string& temporaire, const std::string& texte) {
     std::uint64_t somme = 0;
     return creerFichier(temporaire, PRIVE, texte, nullptr, -1, &taille, &somme);
 }
+
+int ecrireFichierNeuf(const std::string& chemin, Droits droits, const Ecriture& ecrire) {
+    TexteEnMemoire texte;
+    if (const int erreur = texte.remplir(ecrire); erreur != 0) {
+        return erreur;
+    }
+    Proprietaire proprietaire = PRIVE;
+    if (droits == Droits::Partages) {
+        proprietaire.mode = modeNouveauFichier();
+    }
+    std::uint64_t taille = 0;
+    std::uint64_t somme = 0;
+    return creerFichier(chemin, proprietaire, std::string_view(texte.octets(), texte.taille()),
+                        nullptr, -1, &taille, &somme);
+}

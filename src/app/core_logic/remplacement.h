@@ -69,3 +69,8 @@ inline constexpr std::uint64_t SOMME_VIDE = 14695981039346656037ULL;
 // Writes texte as the new file temporaire (owner only), synced and closed; no file is left
 // on a failure.
 [[nodiscard]] int ecrireTemporaire(const std::string& temporaire, const std::string& texte);
+
+// Writes what ecrire writes as the new file chemin (a file a crash left there replaced),
+// with the rights droits gives a new file, synced and closed; no file is left on a failure.
+[[nodiscard]] int ecrireFichierNeuf(const std::string& chemin, Droits droits,
+                                    const Ecriture& ecrire);

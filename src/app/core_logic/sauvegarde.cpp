@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Sauvegarde::~Sauvegarde() {
@@ -58,4 +60,40 @@ Sauvegarde::Bilan Sauvegarde::valider() {
         }
     }
     return {};
+}
+
+namespace {
+
+// Removes the hidden folder nouveau and the files named noms[0 .. n-1] in it.
+void supprimerDossier(const std::string& nouveau, const FichierNeuf* fichiers, int n) {
+    for (int i = 0; i < n; ++i) {
+        (void)::unlink((nouveau + fichiers[i].nom).c_str());
+    }
+    (void)::rmdir(nouveau.c_str());
+}
+
+} // namespace
+
+int creerDossier(const char* dossier, const FichierNeuf* fichiers, int n) {
+    const std::string nouveau = cheminTemporaire(dossier) + "/";
+    supprimerDossier(nouveau, fichiers, n); // what a crash may have left
+    if (::mkdir(nouveau.c_str(), 0777) != 0) {
+        return errno;
+    }
+    int erreur = 0;
+    for (int i = 0; i < n && erreur == 0; ++i) {
+        erreur =
+            ecrireFichierNeuf(nouveau + fichiers[i].nom, fichiers[i].droits, fichiers[i].ecrire);
+    }
+    if (erreur == 0) {
+        erreur = synchroniserDossier(nouveau);
+    }
+    if (erreur == 0 && ::rename(nouveau.c_str(), dossier) != 0) {
+        erreur = errno;
+    }
+    if (erreur != 0) {
+        supprimerDossier(nouveau, fichiers, n);
+        return erreur;
+    }
+    return synchroniserDossier(dossierDe(dossier));
 }

@@ -44,3 +44,17 @@ class Sauvegarde {
     std::vector<Remplacement> prets_;
     bool engagee_ = false; // the temporaries are in place or held by the journal
 };
+
+// One file of a new data folder: its name in the folder, who may read it, its text.
+struct FichierNeuf {
+    const char* nom;
+    Droits droits;
+    Ecriture ecrire;
+};
+
+// Creates the folder dossier holding fichiers[0 .. n-1], all or nothing, even across a crash:
+// they are written and synced in the hidden folder ".NAME.panier-nouveau" beside it, which is
+// synced and renamed to dossier, and their parent folder synced. dossier must be absent or an
+// empty folder (else EEXIST or ENOTEMPTY, and nothing changes). Returns 0 or an errno value;
+// on a failure before the rename nothing is left (a start removes what a crash left).
+[[nodiscard]] int creerDossier(const char* dossier, const FichierNeuf* fichiers, int n);
