@@ -895,6 +895,29 @@ INSTANTIATE_TEST_SUITE_P(
                                      "fopen: Permission denied\n", ""}),
     nomDuCas<CasIrremplacable>);
 
+// A target that is a mount point of its own (a file bind-mounted over it, in a mount
+// namespace of the test's own): rename cannot replace it, so the save fails before anything
+// is promised.
+TEST(CheminsParticuliers, UnPointDeMontageFaitEchouerLaSauvegardeAvantLeJournal) {
+    if (std::system("unshare -m --propagation private true 2>/dev/null") != 0) {
+        GTEST_SKIP() << "no mount namespace can be made here: no file can be bind-mounted";
+    }
+    RepertoireTemporaire dossier;
+    remplir(&dossier, boutique());
+    std::ofstream(dossier.chemin() / "monte.txt") << ARTICLES;
+    const Execution e = executerEnFond(
+        dossier, CHANGEMENTS + "0\n",
+        {.devant = {"unshare", "-m", "--propagation", "private", "sh", "-c",
+                    "mount --bind monte.txt donnee/articles.txt && exec \"$0\" \"$@\""}});
+    EXPECT_EQ(e.erreurs, INVITE_MDP +
+                             "\n Problème ouverture ficher\n"
+                             "donnee/articles.txt: Device or resource busy\n" +
+                             ECHEC);
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_EQ(e.fichiers, boutique());
+    EXPECT_EQ(intrus(dossier), std::set<std::string>{});
+}
+
 // The manager's quit through a link into another folder: the link stays, its target holds
 // the new data, and nothing is left beside it.
 TEST(CheminsParticuliers, UnDepartATraversUnLienLaisseLeLienEtRemplaceSaCible) {
