@@ -245,18 +245,29 @@ TEST(Sauvegarde, AbandonnerNeChangeAucunFichierEtFinitParLeStatutUn) {
     EXPECT_EQ(intrus(dossier), std::set<std::string>{});
 }
 
+// A file-size limit, with SIGXFSZ ignored beforehand or as the system sets it: the write fails
+// instead of killing the program, and the save fails as any other.
 TEST(Sauvegarde, UneLimiteDeTailleFaitEchouerLaSauvegardeDuClientSansToucherAuFichier) {
-    RepertoireTemporaire dossier;
-    // The unread part kept after the records makes the new file larger than the limit.
-    const std::string registre = "1 12.50 0\nx" + std::string(100000, 'x') + "\n";
-    remplir(&dossier, boutiqueAvec({{"client.txt", registre}}));
-    const Execution e = executerEnFond(dossier, ACHAT + "0\n", {.limiteFichier = 50000});
-    EXPECT_EQ(e.erreurs, illisible("client.txt", 2) + "fopen: File too large\n" + ECHEC);
-    EXPECT_TRUE(e.sortie.ends_with("Payement effectué.\n" + REESSAYER + "Au revoir !\n"))
-        << e.sortie;
-    EXPECT_EQ(e.statut, 1);
-    EXPECT_EQ(e.fichiers.at("client.txt"), registre);
-    EXPECT_EQ(intrus(dossier), std::set<std::string>{});
+    for (const bool signalIgnore : {true, false}) {
+        SCOPED_TRACE(signalIgnore ? "SIGXFSZ ignored" : "SIGXFSZ as the system sets it");
+        RepertoireTemporaire dossier;
+        // The unread part kept after the records makes the new file larger than the limit.
+        const std::string registre = "1 12.50 0\nx" + std::string(100000, 'x') + "\n";
+        remplir(&dossier, boutiqueAvec({{"client.txt", registre}}));
+        Lancement lancement;
+        if (signalIgnore) {
+            lancement.limiteFichier = 50000;
+        } else {
+            lancement.devant = {"prlimit", "--fsize=50000", "--"};
+        }
+        const Execution e = executerEnFond(dossier, ACHAT + "0\n", lancement);
+        EXPECT_EQ(e.erreurs, illisible("client.txt", 2) + "fopen: File too large\n" + ECHEC);
+        EXPECT_TRUE(e.sortie.ends_with("Payement effectué.\n" + REESSAYER + "Au revoir !\n"))
+            << e.sortie;
+        EXPECT_EQ(e.statut, 1);
+        EXPECT_EQ(e.fichiers.at("client.txt"), registre);
+        EXPECT_EQ(intrus(dossier), std::set<std::string>{});
+    }
 }
 
 TEST(Sauvegarde, UnRenommageEchoueApresLeJournalEstAcheveAuDemarrageSuivant) {
@@ -746,22 +757,6 @@ TEST(Verrou, UnDossierDonneeIlliblePourLUtilisateurEstDitEtLaSessionContinue) {
     EXPECT_EQ(e.erreurs, sansVerrou("Permission denied") + nonConfirmee("Permission denied"));
     EXPECT_EQ(e.statut, 1);
     EXPECT_EQ(contenuFichier(dossier.chemin() / "donnee" / "client.txt"), CLIENTS_APRES_ACHAT);
-}
-
-// A file-size limit with SIGXFSZ as the system sets it: the write fails instead of killing
-// the program, and the save fails as any other.
-TEST(Sauvegarde, UneLimiteDeTailleAvecSonSignalFaitEchouerLaSauvegardeSansTuer) {
-    RepertoireTemporaire dossier;
-    const std::string registre = "1 12.50 0\nx" + std::string(100000, 'x') + "\n";
-    remplir(&dossier, boutiqueAvec({{"client.txt", registre}}));
-    const Execution e =
-        executerEnFond(dossier, ACHAT + "0\n", {.devant = {"prlimit", "--fsize=50000", "--"}});
-    EXPECT_EQ(e.erreurs, illisible("client.txt", 2) + "fopen: File too large\n" + ECHEC);
-    EXPECT_TRUE(e.sortie.ends_with("Payement effectué.\n" + REESSAYER + "Au revoir !\n"))
-        << e.sortie;
-    EXPECT_EQ(e.statut, 1);
-    EXPECT_EQ(e.fichiers.at("client.txt"), registre);
-    EXPECT_EQ(intrus(dossier), std::set<std::string>{});
 }
 
 // A read error while the unread part is copied: the save fails, the file is not cut short.

@@ -64,7 +64,7 @@ Sauvegarde::Bilan Sauvegarde::valider() {
 
 namespace {
 
-// Removes the hidden folder nouveau and the files named noms[0 .. n-1] in it.
+// Removes the hidden folder nouveau and the files of fichiers[0 .. n-1] in it.
 void supprimerDossier(const std::string& nouveau, const FichierNeuf* fichiers, int n) {
     for (int i = 0; i < n; ++i) {
         (void)::unlink((nouveau + fichiers[i].nom).c_str());
@@ -76,9 +76,14 @@ void supprimerDossier(const std::string& nouveau, const FichierNeuf* fichiers, i
 
 int creerDossier(const char* dossier, const FichierNeuf* fichiers, int n) {
     const std::string nouveau = cheminTemporaire(dossier) + "/";
-    supprimerDossier(nouveau, fichiers, n); // what a crash may have left
     if (::mkdir(nouveau.c_str(), 0777) != 0) {
-        return errno;
+        if (errno != EEXIST) {
+            return errno;
+        }
+        supprimerDossier(nouveau, fichiers, n); // what a crash left
+        if (::mkdir(nouveau.c_str(), 0777) != 0) {
+            return errno;
+        }
     }
     int erreur = 0;
     for (int i = 0; i < n && erreur == 0; ++i) {
