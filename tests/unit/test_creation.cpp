@@ -1,5 +1,5 @@
 // A data folder created whole: its four files appear together, with their rights, or not at
-// all.
+// all; and what a lot of several files may hold.
 
 #include "core_logic/journal.h"
 #include "core_logic/sauvegarde.h"
@@ -84,6 +84,24 @@ TEST(CreationDuDossier, UnDossierNeufLaisseParUnArretEstEffaceAuDemarrage) {
     EXPECT_EQ(reprendreSauvegarde(&reprise), 0);
     EXPECT_FALSE(reprise.terminee);
     EXPECT_FALSE(fs::exists(".donnee.panier-nouveau"));
+}
+
+// A journal names only the table files: a lot of several files with the password file is
+// refused before anything is written, and nothing changes.
+TEST(Lot, PlusieursFichiersDontLeMotDePasseSontRefusesSansRienChanger) {
+    const DansRepertoireTemporaire repertoire;
+    repertoire.ecrire("client.txt", "1 2.00 0\n");
+    repertoire.ecrire("mdp.txt", "sdwurq 3");
+    {
+        Sauvegarde lot;
+        ASSERT_EQ(lot.ajouter(FICHIER_CLIENTS, Droits::Partages, rien), 0);
+        ASSERT_EQ(lot.ajouter(FICHIER_MDP, Droits::Prives, rien), 0);
+        const Sauvegarde::Bilan bilan = lot.valider();
+        EXPECT_EQ(bilan.erreur, EINVAL);
+        EXPECT_EQ(bilan.etape, Sauvegarde::Etape::Rien);
+    }
+    EXPECT_EQ(repertoire.donnees(), (std::map<std::string, std::string>{
+                                        {"client.txt", "1 2.00 0\n"}, {"mdp.txt", "sdwurq 3"}}));
 }
 
 } // namespace

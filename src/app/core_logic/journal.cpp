@@ -192,6 +192,14 @@ int ecrireJournal(const std::vector<Remplacement>& prets) {
         texte.append(nombres.data(), static_cast<std::size_t>(n));
         texte.append(remplacement.cible).push_back('\0');
     }
+    // Only a journal that a start accepts is written: of the table files, each at most once.
+    if (texte.size() > static_cast<std::size_t>(TAILLE_MAX_JOURNAL)) {
+        return EFBIG;
+    }
+    std::vector<Entree> relues;
+    if (const int erreur = lireEntrees(texte, &relues); erreur != 0) {
+        return erreur;
+    }
     const std::string temporaire = cheminTemporaire(FICHIER_JOURNAL);
     if (const int erreur = ecrireTemporaire(temporaire, texte); erreur != 0) {
         return erreur;

@@ -16,7 +16,8 @@ inline constexpr long TAILLE_MAX_JOURNAL = 4096;
 
 // Makes prets durable and records them in the journal: every folder holding a temporary is
 // synced, then the journal is written beside them, renamed into place and synced with its
-// folder. On a failure no journal is left.
+// folder. Only the three table files, each at most once, can be journalled (else EINVAL,
+// before anything is written). On a failure no journal is left.
 [[nodiscard]] int ecrireJournal(const std::vector<Remplacement>& prets);
 
 // Removes the journal once its renames are done and durable, then syncs its folder.

@@ -34,7 +34,9 @@ class Sauvegarde {
                               const PartieNonLue& suite = {});
 
     // Puts every file of the lot in place, all or none: one by a rename, several through the
-    // journal; every folder it changes is synced before the step that relies on it.
+    // journal (the table files only: a lot of several files with another, such as the
+    // password file, fails with EINVAL); every folder it changes is synced before the step
+    // that relies on it.
     [[nodiscard]] Bilan valider();
 
     // The files of the lot, in the order they were added.
