@@ -1,18 +1,15 @@
 #pragma once
 
-// What the storage tests share: the sessions that save, what they leave, the fault library's
-// settings, and a look at what donnee/ holds beside the data files.
+// What the storage tests share: the sessions that save, what they leave, and a look at what
+// donnee/ holds beside the data files.
 
 #include "e2e/resp_commun.h"
 #include "support/repertoire.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
-#include <vector>
 
 namespace stockage {
 
@@ -38,25 +35,6 @@ inline RepertoireTemporaire* remplir(RepertoireTemporaire* dossier,
     }
     return dossier;
 }
-
-// The AddressSanitizer settings of the test run, with ajout added (the sanitizer build only
-// reads them).
-inline std::string optionsAsan(const std::string& ajout) {
-    const char* options = std::getenv("ASAN_OPTIONS");
-    return "ASAN_OPTIONS=" + std::string(options != nullptr ? options : "") + ":" + ajout;
-}
-
-// The settings that preload the fault library into panier (also under AddressSanitizer,
-// whose runtime would otherwise insist on coming first).
-inline std::vector<std::string> avecPannes(std::initializer_list<std::string> pannes) {
-    std::vector<std::string> reglages = {std::string("LD_PRELOAD=") + PANNE_LIB,
-                                         optionsAsan("verify_asan_link_order=0")};
-    reglages.insert(reglages.end(), pannes);
-    return reglages;
-}
-
-// The leak checker cannot run under strace.
-inline const std::vector<std::string> SOUS_STRACE = {optionsAsan("detect_leaks=0")};
 
 // The names in donnee/ that are not the four data files.
 inline std::set<std::string> intrus(const RepertoireTemporaire& dossier) {

@@ -6,7 +6,7 @@
 #include "e2e/resp_commun.h"
 #include "e2e/stockage_commun.h"
 #include "support/cas.h"
-#include "support/processus.h"
+#include "support/lanceur.h"
 
 #include <gtest/gtest.h>
 
@@ -150,16 +150,17 @@ TEST_P(OrdreDeDurabilite, ChaqueEtapeSAppuieSurCeQuiEstSurDisque) {
     }
     if (cas.reprise) {
         // Renames: the journal, the articles, then the clients, which fails.
-        const Execution coupee = executerEnFond(
-            dossier, CHANGEMENTS, {.environnement = avecPannes({"PANIER_PANNE_RENAME=3"})});
+        const Execution coupee = executerDans(dossier, {.entree = CHANGEMENTS,
+                                                        .clavier = Lancement::Clavier::Tube,
+                                                        .pannes = {"PANIER_PANNE_RENAME=3"}});
         ASSERT_EQ(intrus(dossier).count(".journal"), 1U) << coupee.erreurs;
     }
     const fs::path trace = dossier.chemin() / "trace.txt";
-    const Execution e =
-        executerEnFond(dossier, cas.entree,
-                       {.devant = {"strace", "-qq", "-y", "-s", "4096", "-o", trace.string(), "-e",
-                                   "trace=openat,fsync,rename,renameat,renameat2,unlink,unlinkat"},
-                        .environnement = SOUS_STRACE});
+    const Execution e = executerDans(
+        dossier, {.entree = cas.entree,
+                  .clavier = Lancement::Clavier::Tube,
+                  .devant = {"strace", "-qq", "-y", "-s", "4096", "-o", trace.string(), "-e",
+                             "trace=openat,fsync,rename,renameat,renameat2,unlink,unlinkat"}});
     const std::vector<Appel> appels = lireTrace(trace, fs::canonical(dossier.chemin()));
     int renommages = 0;
     for (const Appel& appel : appels) {
@@ -344,11 +345,11 @@ TEST(CoupureDeCourant, ChaqueEtatPossibleDonneTousLesAnciensOuTousLesNouveaux) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
     const fs::path trace = dossier.chemin() / "trace.txt";
-    const Execution e =
-        executerEnFond(dossier, CHANGEMENTS,
-                       {.devant = {"strace", "-qq", "-y", "-s", "65536", "-o", trace.string(), "-e",
-                                   "trace=openat,write,fsync,rename,unlink"},
-                        .environnement = SOUS_STRACE});
+    const Execution e = executerDans(
+        dossier, {.entree = CHANGEMENTS,
+                  .clavier = Lancement::Clavier::Tube,
+                  .devant = {"strace", "-qq", "-y", "-s", "65536", "-o", trace.string(), "-e",
+                             "trace=openat,write,fsync,rename,unlink"}});
     ASSERT_EQ(e.fichiers, APRES_CHANGEMENTS) << e.erreurs;
 
     const fs::path racine = fs::canonical(dossier.chemin());
@@ -364,7 +365,7 @@ TEST(CoupureDeCourant, ChaqueEtatPossibleDonneTousLesAnciensOuTousLesNouveaux) {
     for (const auto& etat : etats) {
         RepertoireTemporaire apres;
         remplir(&apres, etat);
-        const Execution demarrage = executerDans(apres, "");
+        const Execution demarrage = executerDans(apres, {.entree = ""});
         SCOPED_TRACE(testing::PrintToString(etat));
         EXPECT_TRUE(demarrage.fichiers == boutique() || demarrage.fichiers == APRES_CHANGEMENTS)
             << demarrage.erreurs << testing::PrintToString(demarrage.fichiers);

@@ -6,7 +6,7 @@
 #include "e2e/session_client.h"
 #include "e2e/stockage_commun.h"
 #include "support/cas.h"
-#include "support/processus.h"
+#include "support/lanceur.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +108,7 @@ bool tientUnVerrou(pid_t pid) {
 TEST(Verrou, UneDeuxiemeSessionEstRefuseePendantQueLaPremiereAttend) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
-    PanierEnFond premiere(dossier);
+    PanierLance premiere(dossier, {.clavier = Lancement::Clavier::Tube});
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     // The lock is taken before the first question, which the first session now waits on.
     while (!tientUnVerrou(premiere.pid())) {
@@ -116,7 +116,7 @@ TEST(Verrou, UneDeuxiemeSessionEstRefuseePendantQueLaPremiereAttend) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
-    const Execution refusee = executerDans(dossier, ACHAT);
+    const Execution refusee = executerDans(dossier, {.entree = ACHAT});
     EXPECT_EQ(refusee.sortie, "");
     EXPECT_EQ(refusee.erreurs, VERROU);
     EXPECT_EQ(refusee.statut, 1);
@@ -128,7 +128,7 @@ TEST(Verrou, UneDeuxiemeSessionEstRefuseePendantQueLaPremiereAttend) {
     EXPECT_EQ(faite.fichiers, APRES_CHANGEMENTS);
 
     // Released at the end: the next session runs.
-    EXPECT_EQ(executerDans(dossier, CONNEXION + "14\n").statut, 0);
+    EXPECT_EQ(executerDans(dossier, {.entree = CONNEXION + "14\n"}).statut, 0);
 }
 
 // A file the loader stopped reading early, and what a save of its table must leave.
@@ -205,8 +205,9 @@ class PanneUneFois : public testing::TestWithParam<CasPanne> {};
 TEST_P(PanneUneFois, EstSignaleeEtToutEstRefaitSurUn) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
-    const Execution e = executerEnFond(dossier, CHANGEMENTS + "1\n",
-                                       {.environnement = avecPannes({GetParam().panne})});
+    const Execution e = executerDans(dossier, {.entree = CHANGEMENTS + "1\n",
+                                               .clavier = Lancement::Clavier::Tube,
+                                               .pannes = {GetParam().panne}});
     EXPECT_EQ(e.erreurs, INVITE_MDP + GetParam().message + ECHEC);
     EXPECT_TRUE(e.sortie.ends_with(MENU_CHOIX + REESSAYER + AU_REVOIR)) << e.sortie;
     EXPECT_EQ(e.statut, 0);
@@ -228,8 +229,9 @@ TEST(Sauvegarde, AbandonnerNeChangeAucunFichierEtFinitParLeStatutUn) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
     // Every try fails on all three files; a refused answer is asked again.
-    const Execution e = executerEnFond(dossier, CHANGEMENTS + "1\n2\n0\n",
-                                       {.environnement = avecPannes({"PANIER_PANNE_FSYNC=1-99"})});
+    const Execution e = executerDans(dossier, {.entree = CHANGEMENTS + "1\n2\n0\n",
+                                               .clavier = Lancement::Clavier::Tube,
+                                               .pannes = {"PANIER_PANNE_FSYNC=1-99"}});
     const std::string rate = "\n Problème ouverture ficher\n"
                              "donnee/articles.txt: Input/output error\n"
                              "fopen: Input/output error\n"
@@ -254,13 +256,13 @@ TEST(Sauvegarde, UneLimiteDeTailleFaitEchouerLaSauvegardeDuClientSansToucherAuFi
         // The unread part kept after the records makes the new file larger than the limit.
         const std::string registre = "1 12.50 0\nx" + std::string(100000, 'x') + "\n";
         remplir(&dossier, boutiqueAvec({{"client.txt", registre}}));
-        Lancement lancement;
+        Lancement lancement{.entree = ACHAT + "0\n", .clavier = Lancement::Clavier::Tube};
         if (signalIgnore) {
             lancement.limiteFichier = 50000;
         } else {
             lancement.devant = {"prlimit", "--fsize=50000", "--"};
         }
-        const Execution e = executerEnFond(dossier, ACHAT + "0\n", lancement);
+        const Execution e = executerDans(dossier, lancement);
         EXPECT_EQ(e.erreurs, illisible("client.txt", 2) + "fopen: File too large\n" + ECHEC);
         EXPECT_TRUE(e.sortie.ends_with("Payement effectué.\n" + REESSAYER + "Au revoir !\n"))
             << e.sortie;
@@ -274,14 +276,15 @@ TEST(Sauvegarde, UnRenommageEchoueApresLeJournalEstAcheveAuDemarrageSuivant) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
     // Renames: the journal, the articles, then the clients, which fails.
-    const Execution e = executerEnFond(dossier, CHANGEMENTS,
-                                       {.environnement = avecPannes({"PANIER_PANNE_RENAME=3"})});
+    const Execution e = executerDans(dossier, {.entree = CHANGEMENTS,
+                                               .clavier = Lancement::Clavier::Tube,
+                                               .pannes = {"PANIER_PANNE_RENAME=3"}});
     EXPECT_EQ(e.erreurs, INVITE_MDP + DIFFEREE);
     EXPECT_TRUE(e.sortie.ends_with(MENU_CHOIX + AU_REVOIR)) << e.sortie;
     EXPECT_EQ(e.statut, 1); // the save is not complete yet
     EXPECT_EQ(intrus(dossier).count(".journal"), 1U);
 
-    const Execution suivante = executerDans(dossier, "");
+    const Execution suivante = executerDans(dossier, {.entree = ""});
     EXPECT_EQ(suivante.erreurs, REPRISE + FIN_ENTREE);
     EXPECT_EQ(suivante.fichiers, APRES_CHANGEMENTS);
     EXPECT_EQ(intrus(dossier), std::set<std::string>{});
@@ -292,8 +295,10 @@ TEST(Sauvegarde, LaRaisonDeLEchecResteCelleDeLaSauvegarde) {
     RepertoireTemporaire dossier;
     remplir(&dossier,
             boutiqueAvec({{"client.txt", "1 12.50 0\nx" + std::string(100000, 'x') + "\n"}}));
-    const Execution e = executerEnFond(
-        dossier, ACHAT + "0\n", {.sortie = Lancement::Sortie::TubeFerme, .limiteFichier = 50000});
+    const Execution e = executerDans(dossier, {.entree = ACHAT + "0\n",
+                                               .clavier = Lancement::Clavier::Tube,
+                                               .sortie = Lancement::Sortie::TubeFerme,
+                                               .limiteFichier = 50000});
     EXPECT_EQ(e.erreurs, illisible("client.txt", 2) + "fopen: File too large\n" + ECHEC +
                              "panier : erreur d'écriture sur la sortie standard : Broken pipe\n");
     EXPECT_EQ(e.statut, 1);
@@ -306,7 +311,7 @@ TEST(Reprise, LesFichiersTemporairesRestantsSontEffacesSansUnMot) {
                                     {".journal.panier-nouveau", "à moitié"},
                                     {".client.txt.ancien", "gardé"},
                                     {".autre", "gardé"}}));
-    const Execution e = executerDans(dossier, "");
+    const Execution e = executerDans(dossier, {.entree = ""});
     EXPECT_EQ(e.erreurs, FIN_ENTREE);
     EXPECT_EQ(e.statut, 1);
     EXPECT_EQ(intrus(dossier), (std::set<std::string>{".autre", ".client.txt.ancien"}));
@@ -357,7 +362,7 @@ TEST_P(JournalInachevable, ArreteLeProgrammeAvantTouteQuestion) {
     if (!fichiers.contains("articles.txt")) {
         fs::create_directory(dossier.chemin() / "donnee" / "articles.txt");
     }
-    const Execution e = executerDans(dossier, ACHAT);
+    const Execution e = executerDans(dossier, {.entree = ACHAT});
     EXPECT_EQ(e.sortie, "");
     EXPECT_EQ(e.erreurs, inachevable(cas.raison));
     EXPECT_EQ(e.statut, 1);
@@ -419,7 +424,7 @@ TEST(Reprise, UnTemporaireDisparuDontLaCibleTientLeNouveauTexteEstDejaRenomme) {
                                     {".journal", ENTETE_JOURNAL +
                                                      entree("donnee/client.txt", NOUVEAUX_CLIENTS) +
                                                      entree("donnee/promotion.txt", "1\t1\n")}}));
-    const Execution e = executerDans(dossier, "");
+    const Execution e = executerDans(dossier, {.entree = ""});
     EXPECT_EQ(e.erreurs, REPRISE + FIN_ENTREE);
     EXPECT_EQ(e.statut, 1);
     EXPECT_EQ(e.fichiers,
@@ -435,12 +440,12 @@ TEST(Reprise, UnJournalEnormeEstRefuseSansEtreLu) {
     const fs::path journal = dossier.chemin() / "donnee" / ".journal";
     std::ofstream(journal) << ENTETE_JOURNAL;
     fs::resize_file(journal, std::uintmax_t{2} << 30U);
-    Lancement lancement;
+    Lancement lancement{.clavier = Lancement::Clavier::Tube};
 #ifndef __SANITIZE_ADDRESS__
     lancement.devant = {"prlimit", "--as=268435456", "--"};
 #endif
     const auto debut = std::chrono::steady_clock::now();
-    PanierEnFond panier(dossier, lancement);
+    PanierLance panier(dossier, lancement);
     panier.taper(ACHAT);
     const fs::path erreurs = dossier.chemin() / "erreurs.txt";
     while (contenuFichier(erreurs) != inachevable("File too large") &&
@@ -483,8 +488,9 @@ TEST_P(Coupure, TueAChaqueAppelSystemeLaisseTousLesAnciensOuTousLesNouveaux) {
     const auto preparer = [&](RepertoireTemporaire* dossier) {
         remplir(dossier, boutique());
         if (!cas.panneAvant.empty()) {
-            (void)executerEnFond(*dossier, CHANGEMENTS,
-                                 {.environnement = avecPannes({cas.panneAvant})});
+            (void)executerDans(*dossier, {.entree = CHANGEMENTS,
+                                          .clavier = Lancement::Clavier::Tube,
+                                          .pannes = {cas.panneAvant}});
         }
     };
     // The calls the whole session makes, by name, counted on a run that is not killed.
@@ -493,10 +499,10 @@ TEST_P(Coupure, TueAChaqueAppelSystemeLaisseTousLesAnciensOuTousLesNouveaux) {
         RepertoireTemporaire dossier;
         preparer(&dossier);
         const fs::path trace = dossier.chemin() / "trace.txt";
-        const Execution e = executerEnFond(
-            dossier, cas.entree,
-            {.devant = {"strace", "-qq", "-o", trace.string(), "-e", "trace=" + appels},
-             .environnement = SOUS_STRACE});
+        const Execution e = executerDans(
+            dossier, {.entree = cas.entree,
+                      .clavier = Lancement::Clavier::Tube,
+                      .devant = {"strace", "-qq", "-o", trace.string(), "-e", "trace=" + appels}});
         ASSERT_TRUE(std::find(cas.issues.begin(), cas.issues.end(), e.fichiers) != cas.issues.end())
             << e.erreurs;
         std::ifstream lignes(trace);
@@ -514,13 +520,14 @@ TEST_P(Coupure, TueAChaqueAppelSystemeLaisseTousLesAnciensOuTousLesNouveaux) {
         for (int n = 1; n <= nombre; ++n) {
             RepertoireTemporaire dossier;
             preparer(&dossier);
-            const Execution tuee = executerEnFond(
-                dossier, cas.entree,
-                {.devant = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + appels, "-e",
-                            "inject=" + appel + ":signal=KILL:when=" + std::to_string(n)},
-                 .environnement = SOUS_STRACE});
+            const Execution tuee = executerDans(
+                dossier,
+                {.entree = cas.entree,
+                 .clavier = Lancement::Clavier::Tube,
+                 .devant = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + appels, "-e",
+                            "inject=" + appel + ":signal=KILL:when=" + std::to_string(n)}});
             tues += tuee.statut != 0 ? 1 : 0;
-            const Execution suivante = executerDans(dossier, "");
+            const Execution suivante = executerDans(dossier, {.entree = ""});
             SCOPED_TRACE(appel + " #" + std::to_string(n) + ", status " +
                          std::to_string(tuee.statut));
             EXPECT_TRUE(std::find(cas.issues.begin(), cas.issues.end(), suivante.fichiers) !=
@@ -566,8 +573,10 @@ class SortieEnEchec : public testing::TestWithParam<CasSortie> {};
 TEST_P(SortieEnEchec, LaSessionSauvegardeQuandMemeEtLEchecEstDit) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
-    const Execution e = executerEnFond(
-        dossier, ACHAT, {.sortie = GetParam().sortie, .cheminSortie = GetParam().chemin});
+    const Execution e = executerDans(dossier, {.entree = ACHAT,
+                                               .clavier = Lancement::Clavier::Tube,
+                                               .sortie = GetParam().sortie,
+                                               .cheminSortie = GetParam().chemin});
     EXPECT_EQ(e.erreurs,
               "panier : erreur d'écriture sur la sortie standard : " + GetParam().raison + "\n");
     EXPECT_EQ(e.statut, 1);
@@ -583,10 +592,10 @@ INSTANTIATE_TEST_SUITE_P(Sorties, SortieEnEchec,
 
 TEST(SortieEnEchec, LAideSurUnDisquePleinFinitParLeStatutUn) {
     RepertoireTemporaire dossier;
-    const Execution e = executerEnFond(dossier, "",
-                                       {.arguments = {"--help"},
-                                        .sortie = Lancement::Sortie::Chemin,
-                                        .cheminSortie = "/dev/full"});
+    const Execution e = executerDans(dossier, {.clavier = Lancement::Clavier::Tube,
+                                               .arguments = {"--help"},
+                                               .sortie = Lancement::Sortie::Chemin,
+                                               .cheminSortie = "/dev/full"});
     EXPECT_EQ(e.erreurs,
               "panier : erreur d'écriture sur la sortie standard : No space left on device\n");
     EXPECT_EQ(e.statut, 1);
@@ -601,10 +610,10 @@ TEST(SortieEnEchec, UneSeuleEcritureEnEchecEstDiteAvecSaRaison) {
     remplir(&dossier, boutique());
     // The first write is the first prompt, flushed before the program waits for its answer.
     const Execution e =
-        executerEnFond(dossier, ACHAT,
-                       {.devant = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
-                                   "inject=write:error=ENOSPC:when=1"},
-                        .environnement = SOUS_STRACE});
+        executerDans(dossier, {.entree = ACHAT,
+                               .clavier = Lancement::Clavier::Tube,
+                               .devant = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=write",
+                                          "-e", "inject=write:error=ENOSPC:when=1"}});
     EXPECT_EQ(e.erreurs,
               "panier : erreur d'écriture sur la sortie standard : No space left on device\n");
     EXPECT_EQ(e.statut, 1);
@@ -623,7 +632,7 @@ TEST(CheminsParticuliers, UnTubeOuUnRepertoireEstUnFichierQuiNePeutEtreOuvert) {
         } else {
             fs::create_directory(chemin);
         }
-        const Execution achat = executerDans(dossier, ACHAT);
+        const Execution achat = executerDans(dossier, {.entree = ACHAT});
         EXPECT_EQ(achat.sortie, client::DEBUT);
         EXPECT_EQ(achat.erreurs, std::string("fopen: ") +
                                      (tube ? "Invalid argument" : "Is a directory") +
@@ -631,7 +640,7 @@ TEST(CheminsParticuliers, UnTubeOuUnRepertoireEstUnFichierQuiNePeutEtreOuvert) {
         EXPECT_EQ(achat.statut, 1);
 
         // The manager's quit cannot replace it: nothing changes and the save is given up.
-        const Execution resp = executerDans(dossier, CONNEXION + "14\n0\n");
+        const Execution resp = executerDans(dossier, {.entree = CONNEXION + "14\n0\n"});
         EXPECT_EQ(resp.erreurs,
                   INVITE_MDP + "fopen: " + (tube ? "Invalid argument" : "Is a directory") +
                       "\nfopen: " + (tube ? "Invalid argument" : "Is a directory") + "\n" + ECHEC);
@@ -653,13 +662,14 @@ TEST(CheminsParticuliers, UnLienVersUnAutreDossierSeReprendApresLeJournal) {
     fs::create_symlink("../ailleurs/promotions.txt", lien);
 
     // Renames: the journal, the articles, the clients, then the promotions, which fails.
-    const Execution e = executerEnFond(dossier, CHANGEMENTS,
-                                       {.environnement = avecPannes({"PANIER_PANNE_RENAME=4"})});
+    const Execution e = executerDans(dossier, {.entree = CHANGEMENTS,
+                                               .clavier = Lancement::Clavier::Tube,
+                                               .pannes = {"PANIER_PANNE_RENAME=4"}});
     EXPECT_EQ(e.erreurs, INVITE_MDP + DIFFEREE);
     EXPECT_EQ(e.statut, 1);
     EXPECT_EQ(contenuFichier(ailleurs / "promotions.txt"), PROMOTIONS);
 
-    const Execution suivante = executerDans(dossier, "");
+    const Execution suivante = executerDans(dossier, {.entree = ""});
     EXPECT_EQ(suivante.erreurs, REPRISE + FIN_ENTREE);
     EXPECT_TRUE(fs::is_symlink(lien));
     EXPECT_EQ(contenuFichier(ailleurs / "promotions.txt"), APRES_CHANGEMENTS.at("promotion.txt"));
@@ -681,7 +691,7 @@ TEST(CheminsParticuliers, UnLienSymboliqueEstSauveATraversEtReste) {
     const fs::path lien = dossier.chemin() / "donnee" / "client.txt";
     fs::create_symlink("../ailleurs/registre.txt", lien);
 
-    const Execution e = executerDans(dossier, ACHAT);
+    const Execution e = executerDans(dossier, {.entree = ACHAT});
     EXPECT_EQ(e.statut, 0);
     EXPECT_TRUE(fs::is_symlink(lien));
     EXPECT_EQ(fs::read_symlink(lien), "../ailleurs/registre.txt");
@@ -700,8 +710,9 @@ const std::string CLIENTS_APRES_ACHAT = "1 13.30 0\n2 3.00 1\n7 0.00 2\n";
 TEST(Verrou, UnVerrouImpossibleEstDitEtLaSessionContinue) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
-    const Execution e =
-        executerEnFond(dossier, ACHAT, {.environnement = avecPannes({"PANIER_PANNE_FLOCK=1"})});
+    const Execution e = executerDans(
+        dossier,
+        {.entree = ACHAT, .clavier = Lancement::Clavier::Tube, .pannes = {"PANIER_PANNE_FLOCK=1"}});
     EXPECT_EQ(e.erreurs, sansVerrou("No locks available"));
     EXPECT_EQ(e.statut, 0);
     EXPECT_EQ(e.fichiers.at("client.txt"), CLIENTS_APRES_ACHAT);
@@ -711,7 +722,7 @@ TEST(Verrou, UnVerrouImpossibleEstDitEtLaSessionContinue) {
 TEST(Verrou, SansDossierDonneeAucunAvisDeVerrou) {
     RepertoireTemporaire dossier;
     fs::remove(dossier.chemin() / "donnee");
-    const Execution e = executerDans(dossier, ACHAT);
+    const Execution e = executerDans(dossier, {.entree = ACHAT});
     EXPECT_EQ(e.erreurs.find("verrouillé"), std::string::npos) << e.erreurs;
 }
 
@@ -742,7 +753,7 @@ bool commeUtilisateurOrdinaire(const RepertoireTemporaire& dossier, Lancement* l
 TEST(Verrou, UnDossierDonneeIlliblePourLUtilisateurEstDitEtLaSessionContinue) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
-    Lancement lancement;
+    Lancement lancement{.entree = ACHAT, .clavier = Lancement::Clavier::Tube};
     if (!commeUtilisateurOrdinaire(dossier, &lancement)) {
         GTEST_SKIP() << "privileges cannot be dropped: no ordinary user to run as";
     }
@@ -750,7 +761,7 @@ TEST(Verrou, UnDossierDonneeIlliblePourLUtilisateurEstDitEtLaSessionContinue) {
         GTEST_SKIP() << "not root: donnee/ cannot be handed to another user";
     }
     fs::permissions(dossier.chemin() / "donnee", fs::perms(0333));
-    const Execution e = executerEnFond(dossier, ACHAT, lancement);
+    const Execution e = executerDans(dossier, lancement);
     fs::permissions(dossier.chemin() / "donnee", fs::perms(0755));
     // A folder that cannot be opened cannot be synced either: the save is made, but that it
     // is on disk cannot be confirmed.
@@ -765,8 +776,9 @@ TEST(Sauvegarde, UneErreurDeLectureEnCopiantLaSuiteFaitEchouerLaSauvegarde) {
     const std::string registre = "1 12.50 0\nx 2 3\n4 5.00 0\n";
     remplir(&dossier, boutiqueAvec({{"client.txt", registre}}));
     const Execution e =
-        executerEnFond(dossier, ACHAT + "0\n",
-                       {.environnement = avecPannes({"PANIER_PANNE_LECTURE=donnee/client.txt"})});
+        executerDans(dossier, {.entree = ACHAT + "0\n",
+                               .clavier = Lancement::Clavier::Tube,
+                               .pannes = {"PANIER_PANNE_LECTURE=donnee/client.txt"}});
     EXPECT_EQ(e.erreurs, illisible("client.txt", 2) + "fopen: Input/output error\n" + ECHEC);
     EXPECT_EQ(e.statut, 1);
     EXPECT_EQ(e.fichiers.at("client.txt"), registre);
@@ -796,8 +808,9 @@ TEST_P(NonConfirmee, LesLignesDeLaSauvegardePuisLAvisEtLeStatutUn) {
     const CasNonConfirmee& cas = GetParam();
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
-    const Execution e =
-        executerEnFond(dossier, CHANGEMENTS, {.environnement = avecPannes({cas.panne})});
+    const Execution e = executerDans(
+        dossier,
+        {.entree = CHANGEMENTS, .clavier = Lancement::Clavier::Tube, .pannes = {cas.panne}});
     EXPECT_EQ(e.erreurs, INVITE_MDP + nonConfirmee("Input/output error"));
     EXPECT_TRUE(e.sortie.ends_with(MENU_CHOIX + AU_REVOIR)) << e.sortie;
     EXPECT_EQ(e.statut, 1);
@@ -805,7 +818,7 @@ TEST_P(NonConfirmee, LesLignesDeLaSauvegardePuisLAvisEtLeStatutUn) {
     EXPECT_EQ(intrus(dossier),
               cas.journalReste ? std::set<std::string>{".journal"} : std::set<std::string>{});
 
-    const Execution suivante = executerDans(dossier, "");
+    const Execution suivante = executerDans(dossier, {.entree = ""});
     EXPECT_EQ(suivante.erreurs, (cas.journalReste ? REPRISE : "") + FIN_ENTREE);
     EXPECT_EQ(suivante.fichiers, APRES_CHANGEMENTS);
     EXPECT_EQ(intrus(dossier), std::set<std::string>{});
@@ -824,8 +837,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Sauvegarde, UnPaiementDontLaMiseSurDisqueEchoueLeDitEtFinitParLeStatutUn) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
-    const Execution e = executerEnFond(
-        dossier, ACHAT, {.environnement = avecPannes({"PANIER_PANNE_FSYNC_DOSSIER=1"})});
+    const Execution e = executerDans(dossier, {.entree = ACHAT,
+                                               .clavier = Lancement::Clavier::Tube,
+                                               .pannes = {"PANIER_PANNE_FSYNC_DOSSIER=1"}});
     EXPECT_EQ(e.erreurs, nonConfirmee("Input/output error"));
     EXPECT_TRUE(e.sortie.ends_with("Payement effectué.\nAu revoir !\n")) << e.sortie;
     EXPECT_EQ(e.statut, 1);
@@ -855,7 +869,7 @@ TEST_P(Irremplacable, LaSauvegardeEchoueAvantToutRenommage) {
     }
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
-    Lancement lancement;
+    Lancement lancement{.entree = cas.entree, .clavier = Lancement::Clavier::Tube};
     if (!commeUtilisateurOrdinaire(dossier, &lancement)) {
         GTEST_SKIP() << "privileges cannot be dropped: no ordinary user to run as";
     }
@@ -869,7 +883,7 @@ TEST_P(Irremplacable, LaSauvegardeEchoueAvantToutRenommage) {
     } else {
         fs::permissions(cible, fs::perms(0444));
     }
-    const Execution e = executerEnFond(dossier, cas.entree, lancement);
+    const Execution e = executerDans(dossier, lancement);
     EXPECT_EQ(e.erreurs, cas.prefixe + cas.erreurs + ECHEC);
     EXPECT_TRUE(e.sortie.ends_with(REESSAYER + "Au revoir !\n")) << e.sortie;
     EXPECT_EQ(e.statut, 1);
@@ -900,10 +914,11 @@ TEST(CheminsParticuliers, UnPointDeMontageFaitEchouerLaSauvegardeAvantLeJournal)
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
     std::ofstream(dossier.chemin() / "monte.txt") << ARTICLES;
-    const Execution e = executerEnFond(
-        dossier, CHANGEMENTS + "0\n",
-        {.devant = {"unshare", "-m", "--propagation", "private", "sh", "-c",
-                    "mount --bind monte.txt donnee/articles.txt && exec \"$0\" \"$@\""}});
+    const Execution e = executerDans(
+        dossier, {.entree = CHANGEMENTS + "0\n",
+                  .clavier = Lancement::Clavier::Tube,
+                  .devant = {"unshare", "-m", "--propagation", "private", "sh", "-c",
+                             "mount --bind monte.txt donnee/articles.txt && exec \"$0\" \"$@\""}});
     EXPECT_EQ(e.erreurs, INVITE_MDP +
                              "\n Problème ouverture ficher\n"
                              "donnee/articles.txt: Device or resource busy\n" +
@@ -924,7 +939,7 @@ TEST(CheminsParticuliers, UnDepartATraversUnLienLaisseLeLienEtRemplaceSaCible) {
     const fs::path lien = dossier.chemin() / "donnee" / "promotion.txt";
     fs::create_symlink("../ailleurs/promotions.txt", lien);
 
-    const Execution e = executerDans(dossier, CHANGEMENTS);
+    const Execution e = executerDans(dossier, {.entree = CHANGEMENTS});
     EXPECT_EQ(e.erreurs, INVITE_MDP);
     EXPECT_EQ(e.statut, 0);
     EXPECT_TRUE(fs::is_symlink(lien));
