@@ -256,13 +256,10 @@ TEST(Sauvegarde, UneLimiteDeTailleFaitEchouerLaSauvegardeDuClientSansToucherAuFi
         // The unread part kept after the records makes the new file larger than the limit.
         const std::string registre = "1 12.50 0\nx" + std::string(100000, 'x') + "\n";
         remplir(&dossier, boutiqueAvec({{"client.txt", registre}}));
-        Lancement lancement{.entree = ACHAT + "0\n", .clavier = Lancement::Clavier::Tube};
-        if (signalIgnore) {
-            lancement.limiteFichier = 50000;
-        } else {
-            lancement.devant = {"prlimit", "--fsize=50000", "--"};
-        }
-        const Execution e = executerDans(dossier, lancement);
+        const Execution e = executerDans(dossier, {.entree = ACHAT + "0\n",
+                                                   .clavier = Lancement::Clavier::Tube,
+                                                   .limiteFichier = 50000,
+                                                   .signalTailleParDefaut = !signalIgnore});
         EXPECT_EQ(e.erreurs, illisible("client.txt", 2) + "fopen: File too large\n" + ECHEC);
         EXPECT_TRUE(e.sortie.ends_with("Payement effectué.\n" + REESSAYER + "Au revoir !\n"))
             << e.sortie;
@@ -737,10 +734,12 @@ bool commeUtilisateurOrdinaire(const RepertoireTemporaire& dossier, Lancement* l
     if (::geteuid() != 0) {
         return true; // already one
     }
-    if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0) {
+    // The launcher's child exits with 127 when the user cannot be taken (a user namespace
+    // that does not map it, for instance).
+    if (executer({.arguments = {"--help"}, .utilisateur = PERSONNE}).statut != 0) {
         return false;
     }
-    lancement->devant = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    lancement->utilisateur = PERSONNE;
     fs::permissions(dossier.chemin(), fs::perms(0755));
     for (const auto& element : fs::recursive_directory_iterator(dossier.chemin())) {
         if (::lchown(element.path().c_str(), PERSONNE, PERSONNE) != 0) {

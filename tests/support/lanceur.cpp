@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
@@ -106,7 +107,7 @@ Commande commandeDe(const Lancement& lancement) {
 }
 
 // In the child: entree, sortie and erreurs as the standard streams, the working directory,
-// the limits and the environment, then the program.
+// the limits, the user and the environment, then the program.
 [[noreturn]] void demarrer(const fs::path& dossier, const Lancement& lancement, Commande& commande,
                            int entree, int sortie, int erreurs) {
     if (::dup2(entree, 0) < 0 || ::dup2(sortie, 1) < 0 || ::dup2(erreurs, 2) < 0 ||
@@ -117,7 +118,15 @@ Commande commandeDe(const Lancement& lancement) {
         const rlimit limite{static_cast<rlim_t>(lancement.limiteFichier),
                             static_cast<rlim_t>(lancement.limiteFichier)};
         ::setrlimit(RLIMIT_FSIZE, &limite);
-        (void)::signal(SIGXFSZ, SIG_IGN); // a write beyond the limit fails with EFBIG instead
+        // Ignored, a write beyond the limit fails with EFBIG instead.
+        (void)::signal(SIGXFSZ, lancement.signalTailleParDefaut ? SIG_DFL : SIG_IGN);
+    }
+    if (lancement.utilisateur >= 0) {
+        const auto id = static_cast<uid_t>(lancement.utilisateur);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(id, id, id) != 0 ||
+            ::setresuid(id, id, id) != 0) {
+            ::_exit(127);
+        }
     }
     ::unsetenv("NO_COLOR");
     for (std::string& reglage : commande.reglages) {

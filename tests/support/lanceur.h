@@ -55,6 +55,12 @@ struct Lancement {
     } sortie = Sortie::Fichier;
     std::string cheminSortie{}; // for Sortie::Chemin
     long limiteFichier = -1;    // bytes any file may grow to (SIGXFSZ ignored), -1: none
+    // With limiteFichier: SIGXFSZ left as the system sets it, so that a write beyond the
+    // limit ends a program that does not ignore the signal itself.
+    bool signalTailleParDefaut = false;
+    // The user and group id panier runs as, with no supplementary groups (privileges dropped
+    // in the child, which needs root); -1: the test's own.
+    long utilisateur = -1;
 };
 
 // panier started in repertoire (which keeps the files it leaves), running while the test
