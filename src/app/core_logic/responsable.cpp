@@ -183,10 +183,10 @@ int decodageMDP(char* saisie) {
     return egal ? 0 : -2;
 }
 
-int enregistrerMotDePasse(char* motDePasse, int decalage) {
+int enregistrerMotDePasse(char* motDePasse, int decalage, Sauvegarde* lot) {
     // Shifted in a copy, so that a failed save leaves the password as it was given.
     std::string chiffre = motDePasse;
-    const bool reussi = enregistrerFichier(nullptr, FICHIER_MDP, Droits::Prives, [&](std::FILE* f) {
+    const bool reussi = enregistrerFichier(lot, FICHIER_MDP, Droits::Prives, [&](std::FILE* f) {
         chiffrementCesar(chiffre.data(), decalage);
         return std::fprintf(f, "%s %d", chiffre.c_str(), decalage) >= 0;
     });
@@ -201,12 +201,16 @@ int enregistrerMotDePasse(char* motDePasse, int decalage) {
     return 0;
 }
 
-int verifModifMDP(char* nouveau, const char* confirmation, int decalage) {
+bool memesMotsDePasse(const char* nouveau, const char* confirmation) {
     if (std::strcmp(nouveau, confirmation) != 0) {
         signaler("\tLes mot de passe ne sont pas identiques !\n");
-        return -1;
+        return false;
     }
-    return enregistrerMotDePasse(nouveau, decalage);
+    return true;
+}
+
+int verifModifMDP(char* nouveau, const char* confirmation, int decalage) {
+    return memesMotsDePasse(nouveau, confirmation) ? enregistrerMotDePasse(nouveau, decalage) : -1;
 }
 
 void effacerSecret(char* texte, std::size_t taille) {

@@ -79,9 +79,12 @@ void dechiffrerCesar(char* texte, int decalage);
 [[nodiscard]] int decodageMDP(char* saisie);
 
 // Shifts motDePasse in place and writes it with its shift as the password file (owner
-// only). Returns 0, or -1 (reported) when the file cannot be written; the old file then
-// stays whole.
-[[nodiscard]] int enregistrerMotDePasse(char* motDePasse, int decalage);
+// only); with a lot, only prepares it there. Returns 0, or -1 (reported) when the file
+// cannot be written; the old file then stays whole.
+[[nodiscard]] int enregistrerMotDePasse(char* motDePasse, int decalage, Sauvegarde* lot = nullptr);
+
+// True when confirmation is exactly nouveau; false, said on standard error, otherwise.
+[[nodiscard]] bool memesMotsDePasse(const char* nouveau, const char* confirmation);
 
 // Saves nouveau with enregistrerMotDePasse if it equals confirmation. Returns 0 when saved,
 // -1 (reported) when the entries differ or the file cannot be written.
