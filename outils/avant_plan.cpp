@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
     }
     if (WIFSIGNALED(etat)) {
         if (WTERMSIG(etat) == SIGINT) {
-            (void)::write(STDERR_FILENO, "\n", 1);
+            const ssize_t ecrit = ::write(STDERR_FILENO, "\n", 1);
+            (void)ecrit; // nothing to do about a terminal that is gone
         }
         return 128 + WTERMSIG(etat);
     }

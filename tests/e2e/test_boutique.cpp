@@ -475,18 +475,30 @@ TEST(Depart, NiLAideNiLaVersionNeDisentRienDeDonnee) {
 // ---------------------------------------------------------------------------------------
 // The locale
 
-// A French locale built for the tests, in a folder of its own used through LOCPATH; skipped
-// where none can be built or the C library's French messages are not installed.
+const std::string FRANCAIS = "fr_FR.UTF-8";
+// A single-byte locale whose letters and case differ from ASCII's: 'I' lowers to the dotless
+// i (0xFD) and 0xE7 (ç) is a letter.
+const std::string TURC = "tr_TR.ISO-8859-9";
+
+// Builds the locale nom (language_TERRITORY.charmap) in dossier; false when it cannot be.
+bool construireLocale(const fs::path& dossier, const std::string& nom) {
+    const std::size_t point = nom.find('.');
+    const std::string commande = "localedef -i " + nom.substr(0, point) + " -f " +
+                                 nom.substr(point + 1) + " '" + (dossier / nom).string() +
+                                 "' >/dev/null 2>&1";
+    // localedef succeeds with warnings under status 1.
+    return std::system(commande.c_str()) != -1 && fs::exists(dossier / nom / "LC_MESSAGES");
+}
+
+// A French and a Turkish locale built for the tests, in a folder of their own used through
+// LOCPATH; skipped where the French one cannot be built or the C library's French messages
+// are not installed.
 class Locale : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         dossier_ = new RepertoireTemporaire();
-        const fs::path locale = dossier_->chemin() / "fr_FR.UTF-8";
-        const std::string commande =
-            "localedef -i fr_FR -f UTF-8 '" + locale.string() + "' >/dev/null 2>&1";
-        // localedef succeeds with warnings under status 1.
-        const int statut = std::system(commande.c_str());
-        prete_ = statut != -1 && fs::exists(locale / "LC_MESSAGES");
+        prete_ = construireLocale(dossier_->chemin(), FRANCAIS);
+        turc_ = construireLocale(dossier_->chemin(), TURC);
     }
 
     static void TearDownTestSuite() {
@@ -504,14 +516,15 @@ class Locale : public testing::Test {
         }
     }
 
-    // The settings of a run in the French locale, chosen through variable (LC_ALL,
-    // LC_MESSAGES or LANG); the two others are cleared.
-    static std::vector<std::string> francais(const std::string& variable) {
+    // The settings of a run in the locale nom, chosen through variable (LC_ALL, LC_MESSAGES
+    // or LANG); the two others are cleared.
+    static std::vector<std::string> francais(const std::string& variable,
+                                             const std::string& nom = FRANCAIS) {
         std::vector<std::string> reglages = {"LOCPATH=" + dossier_->chemin().string(),
                                              "LC_ALL=", "LC_MESSAGES=", "LANG="};
         for (std::string& reglage : reglages) {
             if (reglage == variable + "=") {
-                reglage += "fr_FR.UTF-8";
+                reglage += nom;
             }
         }
         return reglages;
@@ -519,6 +532,7 @@ class Locale : public testing::Test {
 
     static inline RepertoireTemporaire* dossier_ = nullptr;
     static inline bool prete_ = false;
+    static inline bool turc_ = false;
 };
 
 const std::vector<std::string> VARIABLES_DE_LOCALE = {"LC_ALL", "LC_MESSAGES", "LANG"};
@@ -554,8 +568,9 @@ TEST_F(Locale, LaSortieStandardFermeeEstDiteEnFrancais) {
 }
 
 // Every other byte is the locale's business in no way: whole sessions, with reals typed with
-// a point and with a comma, bytes above 127 typed and in the data files, give the same
-// output, messages and files in the French locale as in the C locale.
+// a point and with a comma, in capitals, bytes above 127 typed and in the data files, give
+// the same output, messages and files in the French locale (and in the Turkish one, where it
+// can be built) as in the C locale.
 TEST_F(Locale, RienDAutreNeChangeDansUneSessionEntiere) {
     // Article 20's record holds a no-break space (UTF-8) inside its weight.
     const std::string articles = "\t 10\t  4.00\t 2.00\t 2.50\n"
@@ -566,9 +581,11 @@ TEST_F(Locale, RienDAutreNeChangeDansUneSessionEntiere) {
                                                          {"promotion.txt", "10\t20\n"},
                                                          {"mdp.txt", resp::MDP}};
     const std::vector<std::string> sessions = {
-        // Client: budget with a point, an accented letter and a comma at the boot volume, a
-        // no-break space byte at the menu.
-        "2\n1\n1\n12.5\n\xc3\xa9\n100,5\n50\n3\n10\n2\n\xa0\n1\n5\n10\n3\n9\n1\n0,25\n",
+        // Client: budget with a point; at the boot volume a NaN whose text holds a Latin-5
+        // letter, an accented letter and a comma; an infinite load in capitals, refused like
+        // a NaN; a no-break space byte at the menu.
+        "2\n1\n1\n12.5\nnan(\xe7)\n\xc3\xa9\n100,5\nINF\n50\n3\n10\n2\n\xa0\n1\n5\n10\n3\n9\n1\n"
+        "0,25\n",
         // Manager: an article added with reals of both kinds, the listing, a password with an
         // accented letter, then the quit.
         resp::CONNEXION +
@@ -576,14 +593,21 @@ TEST_F(Locale, RienDAutreNeChangeDansUneSessionEntiere) {
     for (const std::string& entree : sessions) {
         const Execution c = executer({.fichiers = fichiers, .entree = entree});
         EXPECT_EQ(c.statut, 0) << c.erreurs;
+        std::vector<std::vector<std::string>> reglages;
         for (const std::string& variable : VARIABLES_DE_LOCALE) {
-            SCOPED_TRACE(variable + ", " + entree.substr(0, 2));
-            const Execution fr = executer(
-                {.fichiers = fichiers, .entree = entree, .environnement = francais(variable)});
-            EXPECT_EQ(fr.sortie, c.sortie);
-            EXPECT_EQ(fr.erreurs, c.erreurs);
-            EXPECT_EQ(fr.fichiers, c.fichiers);
-            EXPECT_EQ(fr.statut, c.statut);
+            reglages.push_back(francais(variable));
+        }
+        if (turc_) {
+            reglages.push_back(francais("LANG", TURC));
+        }
+        for (const std::vector<std::string>& environnement : reglages) {
+            SCOPED_TRACE(testing::PrintToString(environnement) + ", " + entree.substr(0, 2));
+            const Execution autre =
+                executer({.fichiers = fichiers, .entree = entree, .environnement = environnement});
+            EXPECT_EQ(autre.sortie, c.sortie);
+            EXPECT_EQ(autre.erreurs, c.erreurs);
+            EXPECT_EQ(autre.fichiers, c.fichiers);
+            EXPECT_EQ(autre.statut, c.statut);
         }
     }
 }

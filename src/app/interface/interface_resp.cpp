@@ -416,9 +416,7 @@ void affichModifMDP() {
         afficher("\t Vous quittez le menu de modification du mot de passe.\n");
         return;
     }
-    if (affichNouveauMDP([](char* nouveau, const char* confirmation, int decalage) {
-            return verifModifMDP(nouveau, confirmation, decalage);
-        }) == 0) {
+    if (affichNouveauMDP(verifModifMDP) == 0) {
         afficher("\t\033[32mMot de passe modifié avec succès!\033[0m\n");
     }
 }
