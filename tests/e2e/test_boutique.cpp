@@ -127,8 +127,7 @@ TEST_P(InitReussie, CreeLesQuatreFichiersEtLaConnexionSOuvreAvecLeMotDePasse) {
         return autres;
     }());
 
-    // The shop opens: the manager logs in with the new password, the client side says
-    // there is no client yet.
+    // The shop opens: the manager logs in with the new password and quits, saving.
     const Execution connexion = executerDans(dossier, resp::CONNEXION + "14\n");
     EXPECT_EQ(connexion.sortie, resp::session({}));
     EXPECT_EQ(connexion.statut, 0);
