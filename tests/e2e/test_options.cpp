@@ -63,7 +63,7 @@ TEST(Option, AutresArgumentsIgnores) {
 TEST(Option, AideLaisseAbsentUnDossierDeDonneesAbsent) {
     const RepertoireTemporaire dossier;
     std::filesystem::remove(dossier.chemin() / "donnee");
-    const Execution e = executerDans(dossier, Scenario{.arguments = {"--help"}});
+    const Execution e = executerDans(dossier, Lancement{.arguments = {"--help"}});
     EXPECT_EQ(e.statut, 0);
     EXPECT_FALSE(std::filesystem::exists(dossier.chemin() / "donnee"));
 }

@@ -5,7 +5,7 @@
 #include "e2e/resp_commun.h"
 #include "e2e/session_client.h"
 #include "support/cas.h"
-#include "support/processus.h"
+#include "support/lanceur.h"
 
 #include <gtest/gtest.h>
 
@@ -99,25 +99,6 @@ bool tientUnVerrou(pid_t pid) {
     return false;
 }
 
-// The AddressSanitizer settings of the test run, with ajout added (the sanitizer build only
-// reads them).
-std::string optionsAsan(const std::string& ajout) {
-    const char* options = std::getenv("ASAN_OPTIONS");
-    return "ASAN_OPTIONS=" + std::string(options != nullptr ? options : "") + ":" + ajout;
-}
-
-// The settings that preload the fault library into panier (also under AddressSanitizer,
-// whose runtime would otherwise insist on coming first).
-std::vector<std::string> avecPannes(std::initializer_list<std::string> pannes) {
-    std::vector<std::string> reglages = {std::string("LD_PRELOAD=") + PANNE_LIB,
-                                         optionsAsan("verify_asan_link_order=0")};
-    reglages.insert(reglages.end(), pannes);
-    return reglages;
-}
-
-// The leak checker cannot run under strace.
-const std::vector<std::string> SOUS_STRACE = {optionsAsan("detect_leaks=0")};
-
 // The names in donnee/ that are not the four data files.
 std::set<std::string> intrus(const RepertoireTemporaire& dossier) {
     std::set<std::string> noms;
@@ -134,7 +115,7 @@ std::set<std::string> intrus(const RepertoireTemporaire& dossier) {
 TEST(Verrou, UneDeuxiemeSessionEstRefuseePendantQueLaPremiereAttend) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
-    PanierEnFond premiere(dossier);
+    PanierLance premiere(dossier, {.clavier = Lancement::Clavier::Tube});
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     // The lock is taken before the first question, which the first session now waits on.
     while (!tientUnVerrou(premiere.pid())) {
@@ -142,7 +123,7 @@ TEST(Verrou, UneDeuxiemeSessionEstRefuseePendantQueLaPremiereAttend) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
-    const Execution refusee = executerDans(dossier, ACHAT);
+    const Execution refusee = executerDans(dossier, {.entree = ACHAT});
     EXPECT_EQ(refusee.sortie, "");
     EXPECT_EQ(refusee.erreurs, VERROU);
     EXPECT_EQ(refusee.statut, 1);
@@ -154,7 +135,7 @@ TEST(Verrou, UneDeuxiemeSessionEstRefuseePendantQueLaPremiereAttend) {
     EXPECT_EQ(faite.fichiers, APRES_CHANGEMENTS);
 
     // Released at the end: the next session runs.
-    EXPECT_EQ(executerDans(dossier, CONNEXION + "14\n").statut, 0);
+    EXPECT_EQ(executerDans(dossier, {.entree = CONNEXION + "14\n"}).statut, 0);
 }
 
 // A file the loader stopped reading early, and what a save of its table must leave.
@@ -231,8 +212,9 @@ class PanneUneFois : public testing::TestWithParam<CasPanne> {};
 TEST_P(PanneUneFois, EstSignaleeEtToutEstRefaitSurUn) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
-    const Execution e = executerEnFond(dossier, CHANGEMENTS + "1\n",
-                                       {.environnement = avecPannes({GetParam().panne})});
+    const Execution e = executerDans(dossier, {.entree = CHANGEMENTS + "1\n",
+                                               .clavier = Lancement::Clavier::Tube,
+                                               .pannes = {GetParam().panne}});
     EXPECT_EQ(e.erreurs, INVITE_MDP + GetParam().message + ECHEC);
     EXPECT_TRUE(e.sortie.ends_with(MENU_CHOIX + REESSAYER + AU_REVOIR)) << e.sortie;
     EXPECT_EQ(e.statut, 0);
@@ -253,8 +235,9 @@ TEST(Sauvegarde, AbandonnerNeChangeAucunFichierEtFinitParLeStatutUn) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
     // Every try fails on all three files; a refused answer is asked again.
-    const Execution e = executerEnFond(dossier, CHANGEMENTS + "1\n2\n0\n",
-                                       {.environnement = avecPannes({"PANIER_PANNE_FSYNC=1-99"})});
+    const Execution e = executerDans(dossier, {.entree = CHANGEMENTS + "1\n2\n0\n",
+                                               .clavier = Lancement::Clavier::Tube,
+                                               .pannes = {"PANIER_PANNE_FSYNC=1-99"}});
     const std::string rate = "\n Problème ouverture ficher\nfopen: Input/output error\n"
                              "Problème ouverture fichier.\n" +
                              ECHEC;
@@ -272,7 +255,9 @@ TEST(Sauvegarde, UneLimiteDeTailleFaitEchouerLaSauvegardeDuClientSansToucherAuFi
     // The unread part kept after the records makes the new file larger than the limit.
     const std::string registre = "1 12.50 0\nx" + std::string(100000, 'x') + "\n";
     remplir(&dossier, boutiqueAvec({{"client.txt", registre}}));
-    const Execution e = executerEnFond(dossier, ACHAT + "0\n", {.limiteFichier = 50000});
+    const Execution e = executerDans(
+        dossier,
+        {.entree = ACHAT + "0\n", .clavier = Lancement::Clavier::Tube, .limiteFichier = 50000});
     EXPECT_EQ(e.erreurs, illisible("client.txt", 2) + "fopen: File too large\n" + ECHEC);
     EXPECT_TRUE(e.sortie.ends_with("Payement effectué.\n" + REESSAYER + "Au revoir !\n"))
         << e.sortie;
@@ -285,14 +270,15 @@ TEST(Sauvegarde, UnRenommageEchoueApresLeJournalEstAcheveAuDemarrageSuivant) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
     // Renames: the journal, the articles, then the clients, which fails.
-    const Execution e = executerEnFond(dossier, CHANGEMENTS,
-                                       {.environnement = avecPannes({"PANIER_PANNE_RENAME=3"})});
+    const Execution e = executerDans(dossier, {.entree = CHANGEMENTS,
+                                               .clavier = Lancement::Clavier::Tube,
+                                               .pannes = {"PANIER_PANNE_RENAME=3"}});
     EXPECT_EQ(e.erreurs, INVITE_MDP + DIFFEREE);
     EXPECT_TRUE(e.sortie.ends_with(MENU_CHOIX + AU_REVOIR)) << e.sortie;
     EXPECT_EQ(e.statut, 0);
     EXPECT_EQ(intrus(dossier).count(".journal"), 1U);
 
-    const Execution suivante = executerDans(dossier, "");
+    const Execution suivante = executerDans(dossier, {.entree = ""});
     EXPECT_EQ(suivante.erreurs, REPRISE + FIN_ENTREE);
     EXPECT_EQ(suivante.fichiers, APRES_CHANGEMENTS);
     EXPECT_EQ(intrus(dossier), std::set<std::string>{});
@@ -303,8 +289,10 @@ TEST(Sauvegarde, LaRaisonDeLEchecResteCelleDeLaSauvegarde) {
     RepertoireTemporaire dossier;
     remplir(&dossier,
             boutiqueAvec({{"client.txt", "1 12.50 0\nx" + std::string(100000, 'x') + "\n"}}));
-    const Execution e = executerEnFond(
-        dossier, ACHAT + "0\n", {.sortie = Lancement::Sortie::TubeFerme, .limiteFichier = 50000});
+    const Execution e = executerDans(dossier, {.entree = ACHAT + "0\n",
+                                               .clavier = Lancement::Clavier::Tube,
+                                               .sortie = Lancement::Sortie::TubeFerme,
+                                               .limiteFichier = 50000});
     EXPECT_EQ(e.erreurs, illisible("client.txt", 2) + "fopen: File too large\n" + ECHEC +
                              "panier : erreur d'écriture sur la sortie standard : Broken pipe\n");
     EXPECT_EQ(e.statut, 1);
@@ -316,7 +304,7 @@ TEST(Reprise, LesFichiersTemporairesRestantsSontEffacesSansUnMot) {
                                     {".journal.panier-Zz9Yy8", "à moitié"},
                                     {".client.txt.ancien", "gardé"},
                                     {".autre", "gardé"}}));
-    const Execution e = executerDans(dossier, "");
+    const Execution e = executerDans(dossier, {.entree = ""});
     EXPECT_EQ(e.erreurs, FIN_ENTREE);
     EXPECT_EQ(e.statut, 1);
     EXPECT_EQ(intrus(dossier), (std::set<std::string>{".autre", ".client.txt.ancien"}));
@@ -343,7 +331,7 @@ TEST_P(JournalInachevable, ArreteLeProgrammeAvantTouteQuestion) {
                                         {".journal", journal}});
     remplir(&dossier, fichiers);
     fs::create_directory(dossier.chemin() / "donnee" / "bloque");
-    const Execution e = executerDans(dossier, ACHAT);
+    const Execution e = executerDans(dossier, {.entree = ACHAT});
     EXPECT_EQ(e.sortie, "");
     EXPECT_EQ(e.erreurs, "\033[31mERREUR : donnee/ : une sauvegarde interrompue n'a pas pu être "
                          "terminée (" +
@@ -380,10 +368,10 @@ TEST(Coupure, TueAChaqueAppelSystemeDuDepartLaisseTousLesAnciensOuTousLesNouveau
         RepertoireTemporaire dossier;
         remplir(&dossier, boutique());
         const fs::path trace = dossier.chemin() / "trace.txt";
-        const Execution e = executerEnFond(
-            dossier, CHANGEMENTS,
-            {.devant = {"strace", "-qq", "-o", trace.string(), "-e", "trace=" + appels},
-             .environnement = SOUS_STRACE});
+        const Execution e = executerDans(
+            dossier, {.entree = CHANGEMENTS,
+                      .clavier = Lancement::Clavier::Tube,
+                      .devant = {"strace", "-qq", "-o", trace.string(), "-e", "trace=" + appels}});
         ASSERT_EQ(e.statut, 0) << e.erreurs;
         std::ifstream lignes(trace);
         for (std::string ligne; std::getline(lignes, ligne);) {
@@ -401,13 +389,14 @@ TEST(Coupure, TueAChaqueAppelSystemeDuDepartLaisseTousLesAnciensOuTousLesNouveau
         for (int n = 1; n <= nombre; ++n) {
             RepertoireTemporaire dossier;
             remplir(&dossier, avant);
-            const Execution tuee = executerEnFond(
-                dossier, CHANGEMENTS,
-                {.devant = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + appels, "-e",
-                            "inject=" + appel + ":signal=KILL:when=" + std::to_string(n)},
-                 .environnement = SOUS_STRACE});
+            const Execution tuee = executerDans(
+                dossier,
+                {.entree = CHANGEMENTS,
+                 .clavier = Lancement::Clavier::Tube,
+                 .devant = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + appels, "-e",
+                            "inject=" + appel + ":signal=KILL:when=" + std::to_string(n)}});
             tues += tuee.statut != 0 ? 1 : 0;
-            const Execution suivante = executerDans(dossier, "");
+            const Execution suivante = executerDans(dossier, {.entree = ""});
             SCOPED_TRACE(appel + " #" + std::to_string(n) + ", status " +
                          std::to_string(tuee.statut));
             EXPECT_TRUE(suivante.fichiers == avant || suivante.fichiers == APRES_CHANGEMENTS)
@@ -438,8 +427,10 @@ class SortieEnEchec : public testing::TestWithParam<CasSortie> {};
 TEST_P(SortieEnEchec, LaSessionSauvegardeQuandMemeEtLEchecEstDit) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
-    const Execution e = executerEnFond(
-        dossier, ACHAT, {.sortie = GetParam().sortie, .cheminSortie = GetParam().chemin});
+    const Execution e = executerDans(dossier, {.entree = ACHAT,
+                                               .clavier = Lancement::Clavier::Tube,
+                                               .sortie = GetParam().sortie,
+                                               .cheminSortie = GetParam().chemin});
     EXPECT_EQ(e.erreurs,
               "panier : erreur d'écriture sur la sortie standard : " + GetParam().raison + "\n");
     EXPECT_EQ(e.statut, 1);
@@ -455,10 +446,10 @@ INSTANTIATE_TEST_SUITE_P(Sorties, SortieEnEchec,
 
 TEST(SortieEnEchec, LAideSurUnDisquePleinFinitParLeStatutUn) {
     RepertoireTemporaire dossier;
-    const Execution e = executerEnFond(dossier, "",
-                                       {.arguments = {"--help"},
-                                        .sortie = Lancement::Sortie::Chemin,
-                                        .cheminSortie = "/dev/full"});
+    const Execution e = executerDans(dossier, {.clavier = Lancement::Clavier::Tube,
+                                               .arguments = {"--help"},
+                                               .sortie = Lancement::Sortie::Chemin,
+                                               .cheminSortie = "/dev/full"});
     EXPECT_EQ(e.erreurs,
               "panier : erreur d'écriture sur la sortie standard : No space left on device\n");
     EXPECT_EQ(e.statut, 1);
@@ -473,10 +464,10 @@ TEST(SortieEnEchec, UneSeuleEcritureEnEchecEstDiteAvecSaRaison) {
     remplir(&dossier, boutique());
     // The first write is the first prompt, flushed before the program waits for its answer.
     const Execution e =
-        executerEnFond(dossier, ACHAT,
-                       {.devant = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
-                                   "inject=write:error=ENOSPC:when=1"},
-                        .environnement = SOUS_STRACE});
+        executerDans(dossier, {.entree = ACHAT,
+                               .clavier = Lancement::Clavier::Tube,
+                               .devant = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=write",
+                                          "-e", "inject=write:error=ENOSPC:when=1"}});
     EXPECT_EQ(e.erreurs,
               "panier : erreur d'écriture sur la sortie standard : No space left on device\n");
     EXPECT_EQ(e.statut, 1);
@@ -495,7 +486,7 @@ TEST(CheminsParticuliers, UnTubeOuUnRepertoireEstUnFichierQuiNePeutEtreOuvert) {
         } else {
             fs::create_directory(chemin);
         }
-        const Execution achat = executerDans(dossier, ACHAT);
+        const Execution achat = executerDans(dossier, {.entree = ACHAT});
         EXPECT_EQ(achat.sortie, client::DEBUT);
         EXPECT_EQ(achat.erreurs, std::string("fopen: ") +
                                      (tube ? "Invalid argument" : "Is a directory") +
@@ -503,7 +494,7 @@ TEST(CheminsParticuliers, UnTubeOuUnRepertoireEstUnFichierQuiNePeutEtreOuvert) {
         EXPECT_EQ(achat.statut, 1);
 
         // The manager's quit cannot replace it: nothing changes and the save is given up.
-        const Execution resp = executerDans(dossier, CONNEXION + "14\n0\n");
+        const Execution resp = executerDans(dossier, {.entree = CONNEXION + "14\n0\n"});
         EXPECT_EQ(resp.erreurs,
                   INVITE_MDP + "fopen: " + (tube ? "Invalid argument" : "Is a directory") +
                       "\nfopen: " + (tube ? "Invalid argument" : "Is a directory") + "\n" + ECHEC);
@@ -525,13 +516,14 @@ TEST(CheminsParticuliers, UnLienVersUnAutreDossierSeReprendApresLeJournal) {
     fs::create_symlink("../ailleurs/promotions.txt", lien);
 
     // Renames: the journal, the articles, the clients, then the promotions, which fails.
-    const Execution e = executerEnFond(dossier, CHANGEMENTS,
-                                       {.environnement = avecPannes({"PANIER_PANNE_RENAME=4"})});
+    const Execution e = executerDans(dossier, {.entree = CHANGEMENTS,
+                                               .clavier = Lancement::Clavier::Tube,
+                                               .pannes = {"PANIER_PANNE_RENAME=4"}});
     EXPECT_EQ(e.erreurs, INVITE_MDP + DIFFEREE);
     EXPECT_EQ(e.statut, 0);
     EXPECT_EQ(contenuFichier(ailleurs / "promotions.txt"), PROMOTIONS);
 
-    const Execution suivante = executerDans(dossier, "");
+    const Execution suivante = executerDans(dossier, {.entree = ""});
     EXPECT_EQ(suivante.erreurs, REPRISE + FIN_ENTREE);
     EXPECT_TRUE(fs::is_symlink(lien));
     EXPECT_EQ(contenuFichier(ailleurs / "promotions.txt"), APRES_CHANGEMENTS.at("promotion.txt"));
@@ -553,7 +545,7 @@ TEST(CheminsParticuliers, UnLienSymboliqueEstSauveATraversEtReste) {
     const fs::path lien = dossier.chemin() / "donnee" / "client.txt";
     fs::create_symlink("../ailleurs/registre.txt", lien);
 
-    const Execution e = executerDans(dossier, ACHAT);
+    const Execution e = executerDans(dossier, {.entree = ACHAT});
     EXPECT_EQ(e.statut, 0);
     EXPECT_TRUE(fs::is_symlink(lien));
     EXPECT_EQ(fs::read_symlink(lien), "../ailleurs/registre.txt");
