@@ -5,8 +5,7 @@
 #include "e2e/resp_commun.h"
 #include "e2e/session_client.h"
 #include "support/cas.h"
-#include "support/commande_terminal.h"
-#include "support/processus.h"
+#include "support/lanceur.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +17,6 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -98,7 +96,7 @@ TEST_P(InitReussie, CreeLesQuatreFichiersEtLaConnexionSOuvreAvecLeMotDePasse) {
     const RepertoireTemporaire dossier;
     preparer(dossier, cas.depart);
     const Execution e =
-        executerDans(dossier, Scenario{.entree = cas.entree, .arguments = {"--init"}});
+        executerDans(dossier, Lancement{.entree = cas.entree, .arguments = {"--init"}});
     EXPECT_EQ(e.sortie, INVITE_NOUVEAU + cas.sortie);
     EXPECT_EQ(e.erreurs, "");
     EXPECT_EQ(e.statut, 0);
@@ -128,7 +126,7 @@ TEST_P(InitReussie, CreeLesQuatreFichiersEtLaConnexionSOuvreAvecLeMotDePasse) {
     }());
 
     // The shop opens: the manager logs in with the new password and quits, saving.
-    const Execution connexion = executerDans(dossier, resp::CONNEXION + "14\n");
+    const Execution connexion = executerDans(dossier, {.entree = resp::CONNEXION + "14\n"});
     EXPECT_EQ(connexion.sortie, resp::session({}));
     EXPECT_EQ(connexion.statut, 0);
 }
@@ -167,7 +165,7 @@ TEST_P(InitRefusee, NeCreeRienEtFinitParLeStatutUn) {
     const RepertoireTemporaire dossier;
     preparer(dossier, depart);
     const Execution e =
-        executerDans(dossier, Scenario{.entree = cas.entree, .arguments = {"--init"}});
+        executerDans(dossier, Lancement{.entree = cas.entree, .arguments = {"--init"}});
     EXPECT_EQ(e.sortie, INVITE_NOUVEAU + cas.sortie);
     EXPECT_EQ(e.erreurs, cas.erreurs);
     EXPECT_EQ(e.statut, 1);
@@ -201,7 +199,7 @@ TEST(Init, UnMotDe20CaracteresEstAccepte) {
     const RepertoireTemporaire dossier;
     const std::string mot(20, 'a');
     const Execution e = executerDans(
-        dossier, Scenario{.entree = mot + "\n" + mot + "\n0\n", .arguments = {"--init"}});
+        dossier, Lancement{.entree = mot + "\n" + mot + "\n0\n", .arguments = {"--init"}});
     EXPECT_EQ(e.statut, 0);
     EXPECT_EQ(e.fichiers.at("mdp.txt"), mot + " 0");
 }
@@ -213,15 +211,9 @@ class InitEnPanne : public testing::TestWithParam<const char*> {};
 TEST_P(InitEnPanne, NeLaisseRienEtFinitParLeStatutUn) {
     const RepertoireTemporaire dossier;
     fs::remove(dossier.chemin() / "donnee");
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const Execution e = executerDans(
-        dossier,
-        Scenario{.entree = "patron\npatron\n3\n",
-                 .environnement = {std::string("LD_PRELOAD=") + PANNE_LIB,
-                                   "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") +
-                                       ":verify_asan_link_order=0",
-                                   GetParam()},
-                 .arguments = {"--init"}});
+    const Execution e = executerDans(dossier, Lancement{.entree = "patron\npatron\n3\n",
+                                                        .arguments = {"--init"},
+                                                        .pannes = {GetParam()}});
     EXPECT_EQ(e.sortie, INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE + ECHEC_MDP);
     EXPECT_NE(e.erreurs, "");
     EXPECT_EQ(e.statut, 1);
@@ -246,7 +238,7 @@ TEST_P(InitSurBoutique, NeDemandeRienEtNeRemplaceRien) {
     const std::map<std::string, std::string> avant = {{GetParam(), "à garder\n"}};
     const Execution e = executerDans(
         dossier,
-        Scenario{.fichiers = avant, .entree = "patron\npatron\n3\n", .arguments = {"--init"}});
+        Lancement{.fichiers = avant, .entree = "patron\npatron\n3\n", .arguments = {"--init"}});
     EXPECT_EQ(e.sortie, "");
     EXPECT_EQ(e.erreurs, DEJA);
     EXPECT_EQ(e.statut, 1);
@@ -264,7 +256,7 @@ TEST(Init, UnLienSansCibleCompteCommeUnFichierDeLaBoutique) {
     const RepertoireTemporaire dossier;
     fs::create_symlink("ailleurs.txt", dossier.chemin() / "donnee" / "client.txt");
     const Execution e =
-        executerDans(dossier, Scenario{.entree = "patron\npatron\n3\n", .arguments = {"--init"}});
+        executerDans(dossier, Lancement{.entree = "patron\npatron\n3\n", .arguments = {"--init"}});
     EXPECT_EQ(e.erreurs, DEJA);
     EXPECT_EQ(e.statut, 1);
     EXPECT_FALSE(fs::exists(fs::symlink_status(dossier.chemin() / "donnee" / "articles.txt")));
@@ -272,11 +264,11 @@ TEST(Init, UnLienSansCibleCompteCommeUnFichierDeLaBoutique) {
 
 TEST(Init, RefuseeQuandUneSessionTientDonnee) {
     RepertoireTemporaire dossier;
-    PanierEnFond premiere(dossier);
+    PanierLance premiere(dossier, {.clavier = Lancement::Clavier::Tube});
     premiere.taper("1\n");
     ASSERT_TRUE(premiere.attendreSortie("Vous avez choisi l'interface responsable.\n"));
     const Execution e =
-        executerDans(dossier, Scenario{.entree = "patron\npatron\n3\n", .arguments = {"--init"}});
+        executerDans(dossier, Lancement{.entree = "patron\npatron\n3\n", .arguments = {"--init"}});
     EXPECT_EQ(e.sortie, "");
     EXPECT_EQ(e.erreurs, VERROU);
     EXPECT_EQ(e.statut, 1);
@@ -287,16 +279,19 @@ TEST(Init, RefuseeQuandUneSessionTientDonnee) {
 TEST(Init, SurUnTerminalLesDeuxEntreesNeSontPasAffichees) {
     const RepertoireTemporaire dossier;
     fs::remove(dossier.chemin() / "donnee");
-    CommandeSurTerminal init({PANIER_EXE, "--init"}, dossier.chemin());
+    PanierLance init(dossier, {.clavier = Lancement::Clavier::Terminal,
+                               .arguments = {"--init"},
+                               .sortie = Lancement::Sortie::Terminal});
     ASSERT_TRUE(init.pret());
-    ASSERT_TRUE(init.attendreTexte("SEULEMENT DES LETTRES\r\n\t")) << init.ecran();
+    ASSERT_TRUE(init.attendreEcran("SEULEMENT DES LETTRES\r\n\t")) << init.ecran();
     init.taper("secret\n");
-    ASSERT_TRUE(init.attendreTexte("à nouveau le mot de passe.\r\n\t")) << init.ecran();
+    ASSERT_TRUE(init.attendreEcran("à nouveau le mot de passe.\r\n\t")) << init.ecran();
     init.taper("secret\n");
-    ASSERT_TRUE(init.attendreTexte("décalage\r\n")) << init.ecran();
+    ASSERT_TRUE(init.attendreEcran("décalage\r\n")) << init.ecran();
     init.taper("5\n");
-    const int fin = init.attendreFin();
-    EXPECT_TRUE(WIFEXITED(fin) && WEXITSTATUS(fin) == 0) << fin << init.ecran();
+    const Execution fin = init.terminer();
+    ASSERT_EQ(fin.signal, 0) << init.ecran();
+    EXPECT_EQ(fin.statut, 0) << init.ecran();
     EXPECT_EQ(init.ecran().find("secret"), std::string::npos) << init.ecran();
     EXPECT_NE(init.ecran().find("La boutique est prête dans donnee/"), std::string::npos);
     EXPECT_EQ(contenuFichier(dossier.chemin() / "donnee" / "mdp.txt"), "xjhwjy 5");
@@ -313,20 +308,16 @@ TEST(Init, TueeAChaqueAppelSystemeLaisseToutOuRien) {
                                "fchmod,fchown,fcntl,fsync,rename,unlink,mkdir,rmdir,getdents64,"
                                "flock,getrandom";
     const std::string entree = "patron\npatron\n3\n";
-    // The leak checker cannot run under strace.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::vector<std::string> sousStrace = {
-        "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"};
     std::map<std::string, int> comptes;
     {
         RepertoireTemporaire dossier;
         fs::remove(dossier.chemin() / "donnee");
         const fs::path trace = dossier.chemin() / "trace.txt";
-        const Execution e = executerEnFond(
-            dossier, entree,
-            {.devant = {"strace", "-qq", "-o", trace.string(), "-e", "trace=" + appels},
-             .arguments = {"--init"},
-             .environnement = sousStrace});
+        const Execution e = executerDans(
+            dossier, {.entree = entree,
+                      .clavier = Lancement::Clavier::Tube,
+                      .devant = {"strace", "-qq", "-o", trace.string(), "-e", "trace=" + appels},
+                      .arguments = {"--init"}});
         ASSERT_EQ(e.statut, 0) << e.erreurs;
         std::ifstream lignes(trace);
         for (std::string ligne; std::getline(lignes, ligne);) {
@@ -345,14 +336,15 @@ TEST(Init, TueeAChaqueAppelSystemeLaisseToutOuRien) {
         for (int n = 1; n <= nombre; ++n) {
             RepertoireTemporaire dossier;
             fs::remove(dossier.chemin() / "donnee");
-            const Execution tuee = executerEnFond(
-                dossier, entree,
-                {.devant = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + appels, "-e",
+            const Execution tuee = executerDans(
+                dossier,
+                {.entree = entree,
+                 .clavier = Lancement::Clavier::Tube,
+                 .devant = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + appels, "-e",
                             "inject=" + appel + ":signal=KILL:when=" + std::to_string(n)},
-                 .arguments = {"--init"},
-                 .environnement = sousStrace});
+                 .arguments = {"--init"}});
             tues += tuee.statut != 0 ? 1 : 0;
-            const Execution suivante = executerDans(dossier, "");
+            const Execution suivante = executerDans(dossier, {});
             SCOPED_TRACE(appel + " #" + std::to_string(n) + ", status " +
                          std::to_string(tuee.statut));
             const std::map<std::string, std::string> laisses = dossier.donnees();
@@ -398,10 +390,10 @@ class SansDossierDonnee : public testing::TestWithParam<CasDepart> {};
 // then goes exactly as with an empty donnee/.
 TEST_P(SansDossierDonnee, LeDitEnNommantLeRepertoirePuisToutSuitSonCours) {
     const RepertoireTemporaire vide;
-    const Execution attendue = executerDans(vide, GetParam().entree);
+    const Execution attendue = executerDans(vide, {.entree = GetParam().entree});
     const RepertoireTemporaire sans;
     fs::remove(sans.chemin() / "donnee");
-    const Execution e = executerDans(sans, GetParam().entree);
+    const Execution e = executerDans(sans, {.entree = GetParam().entree});
     EXPECT_EQ(e.erreurs, noticeSansDossier(sans) + attendue.erreurs);
     EXPECT_EQ(e.sortie, attendue.sortie);
     EXPECT_EQ(e.statut, attendue.statut);
@@ -417,7 +409,7 @@ TEST(Depart, UnFichierNommeDonneeNEstPasUnDossier) {
     const RepertoireTemporaire dossier;
     fs::remove(dossier.chemin() / "donnee");
     std::ofstream(dossier.chemin() / "donnee") << "rien\n";
-    const Execution e = executerDans(dossier, "");
+    const Execution e = executerDans(dossier, {});
     EXPECT_EQ(e.erreurs.rfind(noticeSansDossier(dossier), 0), 0U) << e.erreurs;
 }
 
@@ -429,7 +421,7 @@ TEST_P(DonneeNonInscriptible, LeDitAvantToutePuisToutSuitSonCours) {
     const CasDepart& cas = GetParam();
     const RepertoireTemporaire inscriptible;
     const Execution attendue =
-        executerDans(inscriptible, Scenario{.fichiers = cas.fichiers, .entree = cas.entree});
+        executerDans(inscriptible, Lancement{.fichiers = cas.fichiers, .entree = cas.entree});
 
     RepertoireTemporaire dossier;
     for (const auto& [nom, contenu] : cas.fichiers) {
@@ -438,14 +430,14 @@ TEST_P(DonneeNonInscriptible, LeDitAvantToutePuisToutSuitSonCours) {
     fs::permissions(dossier.chemin(), static_cast<fs::perms>(0755));
     fs::permissions(dossier.chemin() / "donnee", static_cast<fs::perms>(0555));
     // The superuser may write anywhere: the program then runs as nobody.
-    Lancement lancement;
+    Lancement lancement{.entree = cas.entree, .clavier = Lancement::Clavier::Tube};
     if (::geteuid() == 0) {
         if (std::system("setpriv --version >/dev/null 2>&1") != 0) {
             GTEST_SKIP() << "run as root without setpriv: donnee/ cannot be made unwritable";
         }
         lancement.devant = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     }
-    const Execution e = executerEnFond(dossier, cas.entree, lancement);
+    const Execution e = executerDans(dossier, lancement);
     EXPECT_EQ(e.erreurs, noticeNonInscriptible("Permission denied") + attendue.erreurs);
     EXPECT_EQ(e.sortie, attendue.sortie);
     EXPECT_EQ(e.statut, attendue.statut);
@@ -465,7 +457,7 @@ TEST(Depart, NiLAideNiLaVersionNeDisentRienDeDonnee) {
     for (const char* option : {"--help", "--version"}) {
         const RepertoireTemporaire dossier;
         fs::remove(dossier.chemin() / "donnee");
-        const Execution e = executerDans(dossier, Scenario{.arguments = {option}});
+        const Execution e = executerDans(dossier, Lancement{.arguments = {option}});
         EXPECT_EQ(e.erreurs, "") << option;
         EXPECT_EQ(e.statut, 0) << option;
     }
@@ -539,9 +531,10 @@ const std::vector<std::string> VARIABLES_DE_LOCALE = {"LC_ALL", "LC_MESSAGES", "
 TEST_F(Locale, LaRaisonDUnFichierManquantEstEnFrancais) {
     for (const std::string& variable : VARIABLES_DE_LOCALE) {
         SCOPED_TRACE(variable);
-        const Scenario scenario{.fichiers = {{"articles.txt", client::CATALOGUE}}, .entree = "2\n"};
-        const Execution c = executer(scenario);
-        Scenario enFrancais = scenario;
+        const Lancement lancement{.fichiers = {{"articles.txt", client::CATALOGUE}},
+                                  .entree = "2\n"};
+        const Execution c = executer(lancement);
+        Lancement enFrancais = lancement;
         enFrancais.environnement = francais(variable);
         const Execution fr = executer(enFrancais);
         const std::string anglais = "fopen: No such file or directory\n";
@@ -557,10 +550,11 @@ TEST_F(Locale, LaRaisonDUnFichierManquantEstEnFrancais) {
 
 TEST_F(Locale, LaSortieStandardFermeeEstDiteEnFrancais) {
     const RepertoireTemporaire dossier;
-    Lancement lancement{.arguments = {"--version"}, .environnement = francais("LANG")};
-    lancement.sortie = Lancement::Sortie::Chemin;
-    lancement.cheminSortie = "/dev/full";
-    const Execution e = executerEnFond(dossier, "", lancement);
+    const Execution e = executerDans(dossier, {.clavier = Lancement::Clavier::Tube,
+                                               .arguments = {"--version"},
+                                               .environnement = francais("LANG"),
+                                               .sortie = Lancement::Sortie::Chemin,
+                                               .cheminSortie = "/dev/full"});
     EXPECT_EQ(e.erreurs, "panier : erreur d'écriture sur la sortie standard : Aucun espace "
                          "disponible sur le périphérique\n");
     EXPECT_EQ(e.statut, 1);

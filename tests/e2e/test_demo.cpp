@@ -5,7 +5,8 @@
 // on the program under test and a scratch folder.
 
 #include "e2e/session_client.h"
-#include "support/commande_terminal.h"
+#include "support/lanceur.h"
+#include "support/proc.h"
 #include "support/repertoire.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +14,27 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
 
 const std::string INVITE_SHELL = "invite-du-shell> ";
 
-// The make command line of the demo in dossier, with the program under test.
+// The make command line of the demo in dossier, with the program under test, as typed into
+// a shell, and as make's arguments.
 std::string commandeDemo(const RepertoireTemporaire& dossier) {
     return "make -s -C " PANIER_SOURCES " demo DEMO_DOSSIER='" + dossier.chemin().string() +
            "' DEMO_PANIER=" PANIER_EXE " DEMO_AVANT_PLAN=" AVANT_PLAN_EXE;
+}
+
+std::vector<std::string> argumentsDemo(const RepertoireTemporaire& dossier) {
+    return {"-s",
+            "-C",
+            PANIER_SOURCES,
+            "demo",
+            "DEMO_DOSSIER=" + dossier.chemin().string(),
+            "DEMO_PANIER=" PANIER_EXE,
+            "DEMO_AVANT_PLAN=" AVANT_PLAN_EXE};
 }
 
 // The settings of an outer make (its job server) must not reach the make under test.
@@ -46,13 +57,16 @@ TEST(Demo, SurUnTerminalCtrlZArreteFgReprendEtCtrlCTermineSansErreurDeMake) {
     dossier.ecrire("articles.txt", client::CATALOGUE);
     dossier.ecrire("client.txt", client::REGISTRE);
     // The user's interactive shell, with job control, on a terminal of its own.
-    CommandeSurTerminal shell({"bash", "--norc", "--noprofile", "--noediting", "-i"},
-                              dossier.chemin(), {"PS1=" + INVITE_SHELL, "HISTFILE=/dev/null"},
-                              SANS_MAKE);
+    PanierLance shell(dossier, {.clavier = Lancement::Clavier::Terminal,
+                                .programme = "bash",
+                                .arguments = {"--norc", "--noprofile", "--noediting", "-i"},
+                                .environnement = {"PS1=" + INVITE_SHELL, "HISTFILE=/dev/null"},
+                                .sansVariables = SANS_MAKE,
+                                .sortie = Lancement::Sortie::Terminal});
     ASSERT_TRUE(shell.pret());
-    ASSERT_TRUE(shell.attendreTexte(INVITE_SHELL)) << shell.ecran();
+    ASSERT_TRUE(shell.attendreEcran(INVITE_SHELL)) << shell.ecran();
     shell.taper(commandeDemo(dossier) + "\n");
-    ASSERT_TRUE(shell.attendreTexte("Vous choisissez l'interface n°: ")) << shell.ecran();
+    ASSERT_TRUE(shell.attendreEcran("Vous choisissez l'interface n°: ")) << shell.ecran();
 
     const std::vector<pid_t> programmes = processusDeSession(shell.pid(), PANIER_EXE);
     ASSERT_EQ(programmes.size(), 1U) << shell.ecran();
@@ -62,30 +76,30 @@ TEST(Demo, SurUnTerminalCtrlZArreteFgReprendEtCtrlCTermineSansErreurDeMake) {
 
     // Ctrl-Z: the whole make job stops and the shell takes the terminal back.
     shell.taper("\x1a");
-    ASSERT_TRUE(shell.attendreTexte(INVITE_SHELL, 2)) << shell.ecran();
+    ASSERT_TRUE(shell.attendreEcran(INVITE_SHELL, 2)) << shell.ecran();
     EXPECT_EQ(etatProcessus(programme), 'T');
     EXPECT_NE(shell.ecran().find("Stopped"), std::string::npos) << shell.ecran();
 
     // fg: the program has the terminal again and reads the next answer, not "fg".
     shell.taper("fg\n");
-    ASSERT_TRUE(shell.attendreTexte(commandeDemo(dossier), 3)) << shell.ecran();
+    ASSERT_TRUE(shell.attendreEcran(commandeDemo(dossier), 3)) << shell.ecran();
     shell.taper("2\n");
     // The terminal shows each newline as a carriage return and a line feed.
-    ASSERT_TRUE(shell.attendreTexte("2\r\nVous avez choisi l'interface client.\r\n"
+    ASSERT_TRUE(shell.attendreEcran("2\r\nVous avez choisi l'interface client.\r\n"
                                     "Veuillez saisir votre numéro de client : "))
         << shell.ecran();
 
     // Ctrl-C: the program ends, make says nothing and succeeds, and the prompt starts a line.
     shell.taper("\x03");
-    ASSERT_TRUE(shell.attendreTexte("^C\r\n" + INVITE_SHELL)) << shell.ecran();
+    ASSERT_TRUE(shell.attendreEcran("^C\r\n" + INVITE_SHELL)) << shell.ecran();
     shell.taper("echo statut=$?\n");
-    ASSERT_TRUE(shell.attendreTexte("statut=0\r\n")) << shell.ecran();
+    ASSERT_TRUE(shell.attendreEcran("statut=0\r\n")) << shell.ecran();
     EXPECT_EQ(shell.ecran().find("make:"), std::string::npos) << shell.ecran();
     EXPECT_EQ(etatProcessus(programme), '?');
 
     shell.taper("exit\n");
-    const int fin = shell.attendreFin();
-    EXPECT_TRUE(WIFEXITED(fin)) << fin;
+    const Execution fin = shell.terminer();
+    EXPECT_EQ(fin.signal, 0) << fin.statut;
 }
 
 TEST(Demo, SansTerminalLeProgrammeLitSonEntreeCommeAujourdhui) {
@@ -95,12 +109,16 @@ TEST(Demo, SansTerminalLeProgrammeLitSonEntreeCommeAujourdhui) {
     RepertoireTemporaire dossier;
     dossier.ecrire("articles.txt", client::CATALOGUE);
     dossier.ecrire("client.txt", client::REGISTRE);
-    const std::string sortie = (dossier.chemin() / "sortie.txt").string();
-    const std::string commande = "unset MAKEFLAGS MFLAGS MAKELEVEL; printf '2\\n1\\n' | " +
-                                 commandeDemo(dossier) + " >'" + sortie + "' 2>&1";
+    // Standard input a pipe, as in `printf '2\n1\n' | make run`.
+    const Execution e = executerDans(dossier, {.entree = "2\n1\n",
+                                               .clavier = Lancement::Clavier::Tube,
+                                               .programme = "make",
+                                               .arguments = argumentsDemo(dossier),
+                                               .sansVariables = SANS_MAKE,
+                                               .sortie = Lancement::Sortie::Fusionnee});
     // End of input is how a demo ends: not a failure for make.
-    EXPECT_EQ(std::system(commande.c_str()), 0);
-    EXPECT_EQ(contenuFichier(sortie),
+    EXPECT_EQ(e.statut, 0);
+    EXPECT_EQ(e.sortie,
               client::DEBUT + client::INVITE_CLIENT + client::QUESTION_BUDGET + client::FIN_ENTREE);
 }
 
