@@ -1,5 +1,7 @@
 #include "support/lanceur.h"
 
+#include "support/proc.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -96,7 +98,7 @@ struct Commande {
 
 Commande commandeDe(const Lancement& lancement) {
     Commande commande{lancement.devant, reglagesDe(lancement), {}};
-    commande.mots.emplace_back(PANIER_EXE);
+    commande.mots.push_back(lancement.programme.empty() ? PANIER_EXE : lancement.programme);
     commande.mots.insert(commande.mots.end(), lancement.arguments.begin(),
                          lancement.arguments.end());
     for (std::string& mot : commande.mots) {
@@ -129,6 +131,9 @@ Commande commandeDe(const Lancement& lancement) {
         }
     }
     ::unsetenv("NO_COLOR");
+    for (const std::string& nom : lancement.sansVariables) {
+        ::unsetenv(nom.c_str());
+    }
     for (std::string& reglage : commande.reglages) {
         ::putenv(reglage.data());
     }
@@ -360,12 +365,7 @@ bool PanierLance::attendreSommeil() {
 bool PanierLance::attendreEtat(char etat) {
     const auto limite = Horloge::now() + DELAI;
     for (;;) {
-        // The state is the first field after the command name in parentheses.
-        std::ifstream stat("/proc/" + std::to_string(programme_) + "/stat");
-        const std::string ligne((std::istreambuf_iterator<char>(stat)),
-                                std::istreambuf_iterator<char>());
-        const std::size_t fin = ligne.rfind(')');
-        if (fin != std::string::npos && fin + 2 < ligne.size() && ligne[fin + 2] == etat) {
+        if (etatProcessus(programme_) == etat) {
             return true;
         }
         if (Horloge::now() > limite) {

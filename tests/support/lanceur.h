@@ -7,10 +7,11 @@
 #include <sys/types.h>
 #include <vector>
 
-// Runs the built program in a scratch working directory holding the given data files, with
-// standard input a file, a pipe the test types into or a pseudo-terminal, and its outputs
-// into files, pipes or that terminal. Every run has an alarm: the program is ended (SIGALRM)
-// if it outlives a minute, so a test cannot hang.
+// Runs the built program (or another one, such as a shell the test types into) in a scratch
+// working directory holding the given data files, with standard input a file, a pipe the
+// test types into or a pseudo-terminal, and its outputs into files, pipes or that terminal.
+// Every run has an alarm: the program is ended (SIGALRM) if it outlives a minute, so a test
+// cannot hang.
 
 struct Execution {
     std::string sortie;                          // everything written to standard output
@@ -35,8 +36,12 @@ struct Lancement {
     // A command panier runs under (strace ...); the leak checker, which cannot run under a
     // tracer, is then off.
     std::vector<std::string> devant{};
-    std::vector<std::string> arguments{};     // panier's own arguments
+    // The program run in place of panier (looked up in PATH when it has no slash), such as
+    // an interactive shell or make; empty: panier.
+    std::string programme{};
+    std::vector<std::string> arguments{};     // the program's own arguments
     std::vector<std::string> environnement{}; // extra NAME=value settings
+    std::vector<std::string> sansVariables{}; // names removed from the environment
     // Settings of the fault library (tests/support/panne.cpp), PANIER_PANNE_FSYNC=1 for
     // instance; with any, the library is preloaded into panier.
     std::vector<std::string> pannes{};
@@ -63,8 +68,9 @@ struct Lancement {
     long utilisateur = -1;
 };
 
-// panier started in repertoire (which keeps the files it leaves), running while the test
-// acts on it: types, waits for a text, a stop or the end. Every wait gives up after 10 s.
+// panier (or Lancement::programme) started in repertoire (which keeps the files it leaves),
+// running while the test acts on it: types, waits for a text, a stop or the end. Every wait
+// gives up after 10 s.
 class PanierLance {
   public:
     // Writes lancement.fichiers into donnee/, starts the program and types lancement.entree
@@ -76,7 +82,8 @@ class PanierLance {
 
     // True once the program is started (on a terminal: below its session leader).
     [[nodiscard]] bool pret() const { return programme_ > 0; }
-    // The program's process (under devant: the command's), for the signals a test sends it.
+    // The program's process (under devant: the command's), for the signals a test sends it
+    // and what /proc says of it (support/proc.h).
     [[nodiscard]] pid_t pid() const { return programme_; }
     // What standard output (a file, a pipe the test reads or the terminal) and the terminal
     // showed so far, as read by the last wait.

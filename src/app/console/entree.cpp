@@ -132,7 +132,7 @@ struct Entree {
 
 template <typename Source> int sauterBlancs(const Source& source) {
     int c = source.lire();
-    while (c != EOF && std::isspace(c) != 0) {
+    while (c == ' ' || (c >= '\t' && c <= '\r')) { // the C locale's white space, in any locale
         c = source.lire();
     }
     return c;
@@ -145,7 +145,7 @@ bool estChiffreHexa(int c) {
     return c != EOF && std::isxdigit(c) != 0;
 }
 int minuscule(int c) {
-    return c == EOF ? EOF : std::tolower(c);
+    return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; // ASCII only, in any locale
 }
 
 // Scans the text of one real number, c being its first character. Like scanf, it takes
@@ -203,7 +203,7 @@ template <typename Source> class ScanReel {
             return true;
         }
         prendre();
-        while (c_ != EOF && (std::isalnum(c_) != 0 || c_ == '_')) {
+        while (estChiffre(c_) || (minuscule(c_) >= 'a' && minuscule(c_) <= 'z') || c_ == '_') {
             prendre();
         }
         if (c_ != ')') {
@@ -316,7 +316,7 @@ template <typename Source> Lecture lireMotDe(const Source& source, std::string* 
         return Lecture::Fin;
     }
     mot->clear();
-    for (; c != EOF && std::isspace(c) == 0; c = source.lire()) {
+    for (; c != EOF && c != ' ' && (c < '\t' || c > '\r'); c = source.lire()) {
         mot->push_back(static_cast<char>(c));
     }
     source.rendre(c);

@@ -186,13 +186,19 @@ int decodageMDP(char* saisie) {
     return egal ? 0 : -2;
 }
 
-int enregistrerMotDePasse(char* motDePasse, int decalage) {
-    // Shifted in a copy, so that a failed save leaves the password as it was given.
+bool ecrireMotDePasse(std::FILE* flux, const char* motDePasse, int decalage) {
     std::string chiffre = motDePasse;
+    chiffrementCesar(chiffre.data(), decalage);
+    const bool ecrit = std::fprintf(flux, "%s %d", chiffre.c_str(), decalage) >= 0;
+    effacerSecret(chiffre.data(), chiffre.size());
+    return ecrit;
+}
+
+int enregistrerMotDePasse(char* motDePasse, int decalage) {
+    // Shifted in place only once saved, so that a failed save leaves it as it was given.
     Sauvegarde lot;
-    int erreur = lot.ajouter(FICHIER_MDP, Droits::Prives, [&](std::FILE* f) {
-        chiffrementCesar(chiffre.data(), decalage);
-        return std::fprintf(f, "%s %d", chiffre.c_str(), decalage) >= 0;
+    const int erreur = lot.ajouter(FICHIER_MDP, Droits::Prives, [&](std::FILE* f) {
+        return ecrireMotDePasse(f, motDePasse, decalage);
     });
     IssueSauvegarde issue{};
     if (erreur != 0) {
@@ -203,18 +209,21 @@ int enregistrerMotDePasse(char* motDePasse, int decalage) {
         signalerMiseSurDisque(issue);
     }
     if (issue.tenue()) {
-        std::copy(chiffre.begin(), chiffre.end(), motDePasse);
+        chiffrementCesar(motDePasse, decalage);
     }
-    effacerSecret(chiffre.data(), chiffre.size());
     return issue.tenue() ? 0 : -1;
 }
 
-int verifModifMDP(char* nouveau, const char* confirmation, int decalage) {
+bool memesMotsDePasse(const char* nouveau, const char* confirmation) {
     if (std::strcmp(nouveau, confirmation) != 0) {
         signaler("\tLes mot de passe ne sont pas identiques !\n");
-        return -1;
+        return false;
     }
-    return enregistrerMotDePasse(nouveau, decalage);
+    return true;
+}
+
+int verifModifMDP(char* nouveau, const char* confirmation, int decalage) {
+    return memesMotsDePasse(nouveau, confirmation) ? enregistrerMotDePasse(nouveau, decalage) : -1;
 }
 
 void effacerSecret(char* texte, std::size_t taille) {

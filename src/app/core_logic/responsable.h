@@ -76,10 +76,17 @@ void dechiffrerCesar(char* texte, int decalage);
 // opened or does not hold a word and a number.
 [[nodiscard]] int decodageMDP(char* saisie);
 
+// Writes into flux the password file's text: motDePasse shifted by decalage (in a copy,
+// wiped afterwards) and the shift. False on a failed write.
+[[nodiscard]] bool ecrireMotDePasse(std::FILE* flux, const char* motDePasse, int decalage);
+
 // Shifts motDePasse in place and writes it with its shift as the password file (owner
 // only). Returns 0, or -1 (reported) when the file cannot be written; the old file then
 // stays whole.
 [[nodiscard]] int enregistrerMotDePasse(char* motDePasse, int decalage);
+
+// True when confirmation is exactly nouveau; false, said on standard error, otherwise.
+[[nodiscard]] bool memesMotsDePasse(const char* nouveau, const char* confirmation);
 
 // Saves nouveau with enregistrerMotDePasse if it equals confirmation. Returns 0 when saved,
 // -1 (reported) when the entries differ or the file cannot be written.

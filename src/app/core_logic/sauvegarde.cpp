@@ -74,7 +74,10 @@ void supprimerDossier(const std::string& nouveau, const FichierNeuf* fichiers, i
 
 } // namespace
 
-int creerDossier(const char* dossier, const FichierNeuf* fichiers, int n) {
+int creerDossier(const char* dossier, const FichierNeuf* fichiers, int n, bool* enPlace) {
+    if (enPlace != nullptr) {
+        *enPlace = false;
+    }
     const std::string nouveau = cheminTemporaire(dossier) + "/";
     if (::mkdir(nouveau.c_str(), 0777) != 0) {
         if (errno != EEXIST) {
@@ -99,6 +102,9 @@ int creerDossier(const char* dossier, const FichierNeuf* fichiers, int n) {
     if (erreur != 0) {
         supprimerDossier(nouveau, fichiers, n);
         return erreur;
+    }
+    if (enPlace != nullptr) {
+        *enPlace = true;
     }
     return synchroniserDossier(dossierDe(dossier));
 }

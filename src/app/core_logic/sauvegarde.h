@@ -58,5 +58,8 @@ struct FichierNeuf {
 // they are written and synced in the hidden folder ".NAME.panier-nouveau" beside it, which is
 // synced and renamed to dossier, and their parent folder synced. dossier must be absent or an
 // empty folder (else EEXIST or ENOTEMPTY, and nothing changes). Returns 0 or an errno value;
-// on a failure before the rename nothing is left (a start removes what a crash left).
-[[nodiscard]] int creerDossier(const char* dossier, const FichierNeuf* fichiers, int n);
+// on a failure before the rename nothing is left (a start removes what a crash left). With
+// enPlace, *enPlace tells whether the folder was renamed into place: a failure after it is
+// only the last sync's.
+[[nodiscard]] int creerDossier(const char* dossier, const FichierNeuf* fichiers, int n,
+                               bool* enPlace = nullptr);

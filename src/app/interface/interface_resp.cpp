@@ -413,7 +413,12 @@ void affichModifMDP() {
         afficher("\t Vous quittez le menu de modification du mot de passe.\n");
         return;
     }
+    if (affichNouveauMDP(verifModifMDP) == 0) {
+        afficher("\t\033[32mMot de passe modifié avec succès!\033[0m\n");
+    }
+}
 
+int affichNouveauMDP(const EnregistrementMDP& enregistrer) {
     // Words are read whole, whatever their length, so no buffer can overrun; "%s" cannot
     // fail short of the end of input, which ends the program. On a terminal they are typed
     // without echo.
@@ -423,7 +428,7 @@ void affichModifMDP() {
     if (nouveau.size() > LONGUEUR_MDP_MAX) {
         effacerSecret(nouveau.data(), nouveau.size());
         afficher("\t /!/ Mot de passe trop long /!/ \n");
-        return;
+        return -1;
     }
     std::string confirmation =
         lireSecret("Veuillez entrer à nouveau le mot de passe.\n\t", FormeSecret::Mot);
@@ -438,13 +443,11 @@ void affichModifMDP() {
     // A word holding a NUL byte could be neither stored whole nor typed at the login.
     const bool sansNul =
         nouveau.find('\0') == std::string::npos && confirmation.find('\0') == std::string::npos;
-    const int resultat =
-        sansNul ? verifModifMDP(nouveau.data(), confirmation.c_str(), decalage) : -1;
+    const int resultat = sansNul ? enregistrer(nouveau.data(), confirmation.c_str(), decalage) : -1;
     effacerSecret(nouveau.data(), nouveau.size());
     effacerSecret(confirmation.data(), confirmation.size());
-    if (resultat == 0) {
-        afficher("\t\033[32mMot de passe modifié avec succès!\033[0m\n");
-    } else {
+    if (resultat != 0) {
         afficher("\t/!/ Erreur lors du changement de mot de passe. /!/\n");
     }
+    return resultat == 0 ? 0 : -1;
 }
