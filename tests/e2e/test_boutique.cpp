@@ -207,7 +207,7 @@ TEST(Init, UnMotDe20CaracteresEstAccepte) {
 class InitEnPanne : public testing::TestWithParam<const char*> {};
 
 // A shop that cannot be saved whole is not made, and not said to be: the file that failed
-// (each of the four in turn, or the journal) leaves no file, and the donnee/ made for it goes.
+// (each of the four in turn, or the folder's rename) leaves no file and no donnee/.
 TEST_P(InitEnPanne, NeLaisseRienEtFinitParLeStatutUn) {
     const RepertoireTemporaire dossier;
     fs::remove(dossier.chemin() / "donnee");
@@ -230,6 +230,41 @@ INSTANTIATE_TEST_SUITE_P(Init, InitEnPanne,
                              nom[nom.find('=')] = '_';
                              return nom;
                          });
+
+// In a donnee/ that holds other files, the four are added one by one: the one that fails
+// (each in turn) takes those already added away with it.
+class InitAjoutEnPanne : public testing::TestWithParam<int> {};
+
+TEST_P(InitAjoutEnPanne, RetireLesFichiersDejaAjoutes) {
+    const RepertoireTemporaire dossier;
+    preparer(dossier, Depart::AutreFichier);
+    const Execution e = executerDans(
+        dossier, Lancement{.entree = "patron\npatron\n3\n",
+                           .arguments = {"--init"},
+                           .pannes = {"PANIER_PANNE_RENAME=" + std::to_string(GetParam())}});
+    EXPECT_EQ(e.sortie, INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE + ECHEC_MDP);
+    EXPECT_NE(e.erreurs.find(": Input/output error\n"), std::string::npos) << e.erreurs;
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_EQ(e.fichiers, (std::map<std::string, std::string>{{"lisez-moi.txt", "notes\n"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Init, InitAjoutEnPanne, testing::Range(1, 5));
+
+// A shop made whole whose last sync fails is said to be ready, then that it could not be
+// confirmed on disk, with the status 1.
+TEST(Init, UneMiseSurDisqueNonConfirmeeSuitLaBoutiquePrete) {
+    const RepertoireTemporaire dossier;
+    fs::remove(dossier.chemin() / "donnee");
+    const Execution e =
+        executerDans(dossier, Lancement{.entree = "patron\npatron\n3\n",
+                                        .arguments = {"--init"},
+                                        .pannes = {"PANIER_PANNE_FSYNC_DOSSIER=2"}});
+    EXPECT_EQ(e.sortie, INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE + PRETE);
+    EXPECT_EQ(e.erreurs, "Attention : donnee/ : la sauvegarde est faite, mais sa mise sur disque "
+                         "n'a pas pu être confirmée (Input/output error).\n");
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_EQ(e.fichiers, BOUTIQUE_VIDE);
+}
 
 class InitSurBoutique : public testing::TestWithParam<const char*> {};
 
@@ -297,10 +332,12 @@ TEST(Init, SurUnTerminalLesDeuxEntreesNeSontPasAffichees) {
     EXPECT_EQ(contenuFichier(dossier.chemin() / "donnee" / "mdp.txt"), "xjhwjy 5");
 }
 
-// --init killed at each of its system calls in turn, then a new start (which finishes an
-// interrupted save): donnee/ then holds none of the four files or all four of the new shop,
-// and nothing else.
-TEST(Init, TueeAChaqueAppelSystemeLaisseToutOuRien) {
+// --init killed at each of its system calls in turn, donnee/ missing or empty, then a new start
+// (which finishes an interrupted save): donnee/ then holds none of the four files or all four of
+// the new shop, and nothing else.
+class InitTuee : public testing::TestWithParam<Depart> {};
+
+TEST_P(InitTuee, AChaqueAppelSystemeLaisseToutOuRien) {
     if (std::system("strace -V >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "strace is not installed: the kill at every system call is not run";
     }
@@ -311,7 +348,7 @@ TEST(Init, TueeAChaqueAppelSystemeLaisseToutOuRien) {
     std::map<std::string, int> comptes;
     {
         RepertoireTemporaire dossier;
-        fs::remove(dossier.chemin() / "donnee");
+        preparer(dossier, GetParam());
         const fs::path trace = dossier.chemin() / "trace.txt";
         const Execution e = executerDans(
             dossier, {.entree = entree,
@@ -335,7 +372,7 @@ TEST(Init, TueeAChaqueAppelSystemeLaisseToutOuRien) {
     for (const auto& [appel, nombre] : comptes) {
         for (int n = 1; n <= nombre; ++n) {
             RepertoireTemporaire dossier;
-            fs::remove(dossier.chemin() / "donnee");
+            preparer(dossier, GetParam());
             const Execution tuee = executerDans(
                 dossier,
                 {.entree = entree,
@@ -370,6 +407,12 @@ TEST(Init, TueeAChaqueAppelSystemeLaisseToutOuRien) {
     EXPECT_GT(tues, 20);
     EXPECT_GT(entieres, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Init, InitTuee, testing::Values(Depart::Absent, Depart::Vide),
+                         [](const testing::TestParamInfo<Depart>& instance) {
+                             return instance.param == Depart::Absent ? "SansDossier"
+                                                                     : "DossierVide";
+                         });
 
 // ---------------------------------------------------------------------------------------
 // Where the shop's data is
@@ -432,10 +475,13 @@ TEST_P(DonneeNonInscriptible, LeDitAvantToutePuisToutSuitSonCours) {
     // The superuser may write anywhere: the program then runs as nobody.
     Lancement lancement{.entree = cas.entree, .clavier = Lancement::Clavier::Tube};
     if (::geteuid() == 0) {
-        if (std::system("setpriv --version >/dev/null 2>&1") != 0) {
-            GTEST_SKIP() << "run as root without setpriv: donnee/ cannot be made unwritable";
+        constexpr long PERSONNE = 65534;
+        // The launcher's child exits with 127 when the user cannot be taken.
+        if (executer({.arguments = {"--help"}, .utilisateur = PERSONNE}).statut != 0) {
+            GTEST_SKIP() << "run as root and unable to drop privileges: donnee/ cannot be made "
+                            "unwritable";
         }
-        lancement.devant = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        lancement.utilisateur = PERSONNE;
     }
     const Execution e = executerDans(dossier, lancement);
     EXPECT_EQ(e.erreurs, noticeNonInscriptible("Permission denied") + attendue.erreurs);
