@@ -1,5 +1,5 @@
 # Thin front over the CMake presets (see README.md).
-.PHONY: build programme run test asan lint fuzz bench clean
+.PHONY: build programme run demo test asan lint fuzz bench clean
 
 # No "Entering directory" lines from the builds' own makes.
 MAKEFLAGS += --no-print-directory
@@ -16,15 +16,23 @@ programme:
 	@$(call configurer,programme)
 	@cmake --build --preset programme
 
-# Runs the program in build/demo/, whose donnee/ starts as a copy of the sample data. Leaving
-# with Ctrl-D (end of input, status 1) or Ctrl-C is how a demo ends, not a failure: on a
-# terminal the program runs as a job of its own (bash -i), so Ctrl-C reaches it and not make.
+# Runs the program in build/demo/, whose donnee/ starts as a copy of the sample data.
 run: programme
-	@mkdir -p build/demo
-	@[ -d build/demo/donnee ] || cp -R exemple/donnee build/demo/donnee
-	@cd build/demo && if [ -t 0 ] && command -v bash >/dev/null; then \
-		HISTFILE= bash --norc --noprofile -i -c '../programme/panier'; \
-	else ../programme/panier; fi; statut=$$?; [ $$statut -le 1 ] || [ $$statut -eq 130 ]
+	@$(MAKE) demo
+
+# The demo as it is built (what make run does after building; the tests run it on their own
+# program and folder). On a terminal the program runs as a job of its own through
+# avant-plan, as a shell runs a command: Ctrl-Z stops the demo (fg resumes it) and Ctrl-C
+# reaches the program, not make. Leaving with Ctrl-D (end of input, status 1) or Ctrl-C
+# (130) is how a demo ends, not a failure.
+DEMO_DOSSIER := build/demo
+DEMO_PANIER := $(CURDIR)/build/programme/panier
+DEMO_AVANT_PLAN := $(CURDIR)/build/programme/avant-plan
+demo:
+	@mkdir -p $(DEMO_DOSSIER)
+	@[ -d $(DEMO_DOSSIER)/donnee ] || cp -R exemple/donnee $(DEMO_DOSSIER)/donnee
+	@cd $(DEMO_DOSSIER) && if [ -t 0 ]; then '$(DEMO_AVANT_PLAN)' '$(DEMO_PANIER)'; \
+	else '$(DEMO_PANIER)'; fi; statut=$$?; [ $$statut -le 1 ] || [ $$statut -eq 130 ]
 
 test: build
 	@ctest --preset release
@@ -35,9 +43,10 @@ test: build
 # clang-tidy (.clang-tidy) and cppcheck over the program, the test support code and the fuzz
 # targets, with the flags of build/compile_commands.json; any finding fails. The manual page
 # must render without a warning, and the code must follow .clang-format.
-LINT_SOURCES := src/main.cpp $(wildcard src/app/*/*.cpp tests/support/*.cpp fuzz/*.cpp)
+LINT_SOURCES := src/main.cpp outils/avant_plan.cpp $(wildcard src/app/*/*.cpp tests/support/*.cpp \
+	fuzz/*.cpp)
 # Every C++ file follows .clang-format.
-FORMAT_SOURCES := src/main.cpp $(wildcard src/app/*/*.h src/app/*/*.cpp tests/*/*.h \
+FORMAT_SOURCES := src/main.cpp outils/avant_plan.cpp $(wildcard src/app/*/*.h src/app/*/*.cpp tests/*/*.h \
 	tests/*/*.cpp fuzz/*.h fuzz/*.cpp)
 CPPCHECK := cppcheck --enable=warning,performance,portability --error-exitcode=1 \
 	--inline-suppr --quiet
@@ -46,7 +55,7 @@ lint: build
 		{ echo "make lint needs clang-tidy, cppcheck and clang-format" >&2; exit 1; }
 	printf '%s\n' $(LINT_SOURCES) | xargs -P "$$(nproc)" -n 1 clang-tidy -p build --quiet 2>/dev/null
 	$(CPPCHECK) --project=build/compile_commands.json --file-filter='src/*' \
-		--file-filter='tests/support/*'
+		--file-filter='tests/support/*' --file-filter='outils/*'
 	$(CPPCHECK) --std=c++20 -Isrc/app fuzz
 	! command -v man >/dev/null || [ -z "$$(man --warnings -l man/panier.1 2>&1 >/dev/null)" ]
 	clang-format --dry-run -Werror $(FORMAT_SOURCES)

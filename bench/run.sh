@@ -9,7 +9,8 @@
 # For W1 to W3: operations per second (an operation is one choice 7 in W1, one
 # add-summary-remove round in W2, the session in W3), the peak resident memory, the output
 # size, and for each of two sinks, /dev/null and a pipe (stdout and stderr into wc -c), the
-# median wall time and its ratio to a floor timed in the same run: cat writing as many bytes
+# median wall time and its ratio to a floor timed in the same run: cat of a file holding the
+# session's own output (its standard output then its standard error, real bytes, not holes)
 # into the same sink. W0 is compared with /bin/true. Every session is first run once and
 # checked (exit status, the goodbye, the expected number of listings or summaries, the tables
 # saved unchanged); a session that fails the check is reported and not timed.
@@ -141,7 +142,7 @@ mesurer_charge() {
         echecs=1
         return
     fi
-    truncate -s "$octets" "$dir/plancher"
+    cat "$dir/sortie.txt" "$dir/erreurs.txt" >"$dir/plancher"
     t="$(mesurer "$dir" "'$panier' <session.txt >/dev/null 2>&1")"
     p="$(mesurer "$dir" "cat plancher >/dev/null")"
     tuyau="$(mesurer "$dir" "'$panier' <session.txt 2>&1 | wc -c >/dev/null")"

@@ -67,8 +67,8 @@ class SessionSansClient : public testing::TestWithParam<CasSansClient> {};
 
 TEST_P(SessionSansClient, FinitAvecLeStatutUnSansRienDemanderNiEcrire) {
     const CasSansClient& cas = GetParam();
-    Scenario scenario{.fichiers = {{"articles.txt", CATALOGUE}},
-                      .entree = "2\n1\n0\n10\n10\n9\n0\n"};
+    Lancement scenario{.fichiers = {{"articles.txt", CATALOGUE}},
+                       .entree = "2\n1\n0\n10\n10\n9\n0\n"};
     if (cas.registrePresent) {
         scenario.fichiers["client.txt"] = "";
     }

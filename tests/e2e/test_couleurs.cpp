@@ -12,7 +12,7 @@ namespace {
 
 // A client session with a red error (menu choice 7), a green success (emptying the cart)
 // and a red error on the deduction question.
-const Scenario client = {
+const Lancement client = {
     .fichiers = {{"articles.txt", "\t 10\t  1.00\t 1.00\t 2.00\n"}, {"client.txt", "1 5.00 0\n"}},
     .entree = "2\n1\n0\n10\n10\n7\n3\n10\n1\n6\n9\n2\n0\n",
 };
@@ -27,7 +27,7 @@ TEST(Couleurs, NoColorRetireLesEchappementsEtRienDAutre) {
     ASSERT_NE(enCouleur.erreurs.find("\033[31m"), std::string::npos);
     ASSERT_NE(enCouleur.sortie.find("\033[32m"), std::string::npos);
 
-    Scenario sansCouleur = client;
+    Lancement sansCouleur = client;
     sansCouleur.environnement = {"NO_COLOR=1"};
     const Execution neutre = executer(sansCouleur);
     EXPECT_EQ(neutre.statut, 0);
@@ -36,7 +36,7 @@ TEST(Couleurs, NoColorRetireLesEchappementsEtRienDAutre) {
     EXPECT_EQ(neutre.fichiers, enCouleur.fichiers);
     EXPECT_EQ(neutre.erreurs.find('\033'), std::string::npos);
 
-    Scenario vide = client;
+    Lancement vide = client;
     vide.environnement = {"NO_COLOR="};
     const Execution parDefaut = executer(vide);
     EXPECT_EQ(parDefaut.sortie, enCouleur.sortie);

@@ -4,10 +4,9 @@
 
 #include "e2e/resp_commun.h"
 #include "e2e/session_client.h"
-#include "support/terminal.h"
+#include "support/lanceur.h"
 
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
@@ -17,7 +16,8 @@ TEST(InvitesVisibles, ChaqueInviteSortDuTubeAvantQueLeProgrammeAttende) {
     const RepertoireTemporaire dossier;
     dossier.ecrire("articles.txt", client::CATALOGUE);
     dossier.ecrire("client.txt", client::REGISTRE);
-    SurTerminal terminal(dossier, SurTerminal::Sortie::Tube);
+    PanierLance terminal(
+        dossier, {.clavier = Lancement::Clavier::Terminal, .sortie = Lancement::Sortie::Tube});
     ASSERT_TRUE(terminal.pret());
     const std::pair<std::string, std::string> echanges[] = {
         {"Vous choisissez l'interface n°: ", "2\n"},
@@ -29,13 +29,13 @@ TEST(InvitesVisibles, ChaqueInviteSortDuTubeAvantQueLeProgrammeAttende) {
         {client::QUESTION_DEDUCTION, "0\n"},
     };
     for (const auto& [invite, reponse] : echanges) {
-        ASSERT_TRUE(terminal.attendreTube(invite)) << terminal.tube();
+        ASSERT_TRUE(terminal.attendreSortie(invite)) << terminal.sortie();
         terminal.taper(reponse);
     }
-    const int etat = terminal.attendreFin();
-    ASSERT_TRUE(WIFEXITED(etat)) << etat;
-    EXPECT_EQ(WEXITSTATUS(etat), 0);
-    EXPECT_EQ(terminal.tube(),
+    const Execution fin = terminal.terminer();
+    ASSERT_EQ(fin.signal, 0);
+    EXPECT_EQ(fin.statut, 0);
+    EXPECT_EQ(fin.sortie,
               client::DEBUT + client::REGLAGES + client::MENU + client::paiementPanierVide("5.00"));
 }
 
@@ -53,7 +53,7 @@ std::string repete(const std::string& texte, int fois) {
 
 struct CasScript {
     const char* nom;
-    Scenario scenario;
+    Lancement scenario;
 };
 
 void PrintTo(const CasScript& cas, std::ostream* flux) {

@@ -4,7 +4,6 @@
 #include "resp_commun.h"
 #include "support/cas.h"
 #include "support/lanceur.h"
-#include "support/processus.h"
 #include "support/repertoire.h"
 
 #include <gtest/gtest.h>
@@ -103,15 +102,12 @@ TEST(SortieEnEchec, PlusieursEcrituresEnEchecDisentLaPremiereRaison) {
     for (const auto& [nom, contenu] : resp::boutique()) {
         dossier.ecrire(nom, contenu);
     }
-    const char* options = std::getenv("ASAN_OPTIONS");
-    const Execution e = executerEnFond(
-        dossier, "2\n1\n0\n100\n100\n3\n104\n1\n9\n0\n",
-        {.devant = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
-                    "inject=write:error=ENOSPC:when=1"},
-         // The leak checker cannot run under strace.
-         .environnement = {"ASAN_OPTIONS=" + std::string(options != nullptr ? options : "") +
-                           ":detect_leaks=0"},
-         .sortie = Lancement::Sortie::TubeFerme});
+    const Execution e =
+        executerDans(dossier, {.entree = "2\n1\n0\n100\n100\n3\n104\n1\n9\n0\n",
+                               .clavier = Lancement::Clavier::Tube,
+                               .devant = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=write",
+                                          "-e", "inject=write:error=ENOSPC:when=1"},
+                               .sortie = Lancement::Sortie::TubeFerme});
     EXPECT_EQ(e.erreurs,
               "panier : erreur d'écriture sur la sortie standard : No space left on device\n");
     EXPECT_EQ(e.statut, 1);

@@ -31,7 +31,9 @@ TEST_P(Option, RepondSurLaSortieStandardAvecLeStatutZeroSansRienToucher) {
     EXPECT_EQ(e.erreurs, "");
     EXPECT_EQ(e.fichiers, fichiers);
     if (GetParam().aide) {
-        EXPECT_EQ(e.sortie.rfind("Utilisation : panier [--help | -h | --version | -V]\n", 0), 0U);
+        EXPECT_EQ(
+            e.sortie.rfind("Utilisation : panier [--help | -h | --version | -V | --init]\n", 0),
+            0U);
         for (const char* attendu : {"donnee/", "Statut de sortie", "NO_COLOR", "man panier"}) {
             EXPECT_NE(e.sortie.find(attendu), std::string::npos) << attendu;
         }
@@ -46,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CasOption{"Version", {"--version"}, false},
                     CasOption{"VersionCourte", {"-V"}, false},
                     // The first of the two options decides; other arguments are ignored.
-                    CasOption{"AutreArgumentPuisVersion", {"donnee", "-V", "--help"}, false}),
+                    CasOption{"AutreArgumentPuisVersion", {"donnee", "-V", "--help"}, false},
+                    CasOption{"AidePuisInit", {"--help", "--init"}, true}),
     nomDuCas<CasOption>);
 
 TEST(Option, AutresArgumentsIgnores) {
@@ -60,7 +63,7 @@ TEST(Option, AutresArgumentsIgnores) {
 TEST(Option, AideLaisseAbsentUnDossierDeDonneesAbsent) {
     const RepertoireTemporaire dossier;
     std::filesystem::remove(dossier.chemin() / "donnee");
-    const Execution e = executerDans(dossier, Scenario{.arguments = {"--help"}});
+    const Execution e = executerDans(dossier, Lancement{.arguments = {"--help"}});
     EXPECT_EQ(e.statut, 0);
     EXPECT_FALSE(std::filesystem::exists(dossier.chemin() / "donnee"));
 }

@@ -13,7 +13,7 @@ TEST(OrdreDesMessages, UnRefusVientEntreLesInvitesQuiLEntourent) {
     const Execution e = executer(
         {.fichiers = {{"articles.txt", client::CATALOGUE}, {"client.txt", client::REGISTRE}},
          .entree = "2\n9\n1\n0\n100\n100\n9\n0\n",
-         .sortiesFusionnees = true});
+         .sortie = Lancement::Sortie::Fusionnee});
     EXPECT_EQ(e.sortie,
               client::DEBUT + client::INVITE_CLIENT +
                   "\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m " +
@@ -25,7 +25,7 @@ TEST(OrdreDesMessages, UnRefusVientEntreLesInvitesQuiLEntourent) {
 TEST(OrdreDesMessages, LaRaisonDuSystemeVientApresLaBienvenue) {
     const Execution e = executer({.fichiers = resp::boutiqueAvec({{"articles.txt", "<absent>"}}),
                                   .entree = resp::CONNEXION + "14\n",
-                                  .sortiesFusionnees = true});
+                                  .sortie = Lancement::Sortie::Fusionnee});
     EXPECT_EQ(e.sortie, resp::CHOIX_INTERFACE + resp::INVITE_MDP + resp::BIENVENUE +
                             "fopen: No such file or directory\n" + resp::MENU_CHOIX +
                             resp::AU_REVOIR);

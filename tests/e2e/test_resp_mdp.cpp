@@ -80,15 +80,16 @@ TEST(ChangementMdp, ConnexionSuivanteNePrendQueLeNouveauMotDePasse) {
     for (const auto& [nom, contenu] : boutique()) {
         dossier.ecrire(nom, contenu);
     }
-    const Execution change = executerDans(dossier, CONNEXION + "13\n0\nNouveau\nNouveau\n7\n14\n");
+    const Execution change =
+        executerDans(dossier, {.entree = CONNEXION + "13\n0\nNouveau\nNouveau\n7\n14\n"});
     ASSERT_EQ(change.statut, 0);
     ASSERT_EQ(change.fichiers.at("mdp.txt"), "Uvbclhb 7");
 
-    const Execution ancien = executerDans(dossier, "1\npatron\n");
+    const Execution ancien = executerDans(dossier, {.entree = "1\npatron\n"});
     EXPECT_EQ(ancien.sortie, CHOIX_INTERFACE + REFUS_MDP);
-    const Execution casse = executerDans(dossier, "1\nnouveau\n");
+    const Execution casse = executerDans(dossier, {.entree = "1\nnouveau\n"});
     EXPECT_EQ(casse.sortie, CHOIX_INTERFACE + REFUS_MDP);
-    const Execution nouvelle = executerDans(dossier, "1\nNouveau\n14\n");
+    const Execution nouvelle = executerDans(dossier, {.entree = "1\nNouveau\n14\n"});
     EXPECT_EQ(nouvelle.sortie, session({}));
 }
 

@@ -3,17 +3,20 @@
 // reader does.
 
 #include "e2e/resp_commun.h"
-#include "support/terminal.h"
+#include "support/lanceur.h"
 
 #include <csignal>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
 using namespace resp;
 
 const std::string MOT_DE_PASSE = "motcache"; // stored with a shift of 0
+
+// panier on a terminal that is its standard input, output and error.
+const Lancement SUR_TERMINAL = {.clavier = Lancement::Clavier::Terminal,
+                                .sortie = Lancement::Sortie::Terminal};
 
 class Terminal : public testing::Test {
   protected:
@@ -28,24 +31,24 @@ class Terminal : public testing::Test {
     void jusquALInvite() {
         ASSERT_TRUE(terminal_.pret());
         terminal_.taper("1\ntapé trop tôt\n");
-        ASSERT_TRUE(terminal_.attendreTexte(INVITE_MDP)) << terminal_.ecran();
+        ASSERT_TRUE(terminal_.attendreEcran(INVITE_MDP)) << terminal_.ecran();
         EXPECT_FALSE(terminal_.echoActif());
     }
 
     // Types the password and quits the session at once; it must end with status 0.
     void connecterPuisQuitter() {
         terminal_.taper(MOT_DE_PASSE + "\n");
-        ASSERT_TRUE(terminal_.attendreTexte("Vous choisissez: ")) << terminal_.ecran();
+        ASSERT_TRUE(terminal_.attendreEcran("Vous choisissez: ")) << terminal_.ecran();
         EXPECT_TRUE(terminal_.echoActif());
         terminal_.taper("14\n");
-        const int etat = terminal_.attendreFin();
-        ASSERT_TRUE(WIFEXITED(etat)) << etat;
-        EXPECT_EQ(WEXITSTATUS(etat), 0);
+        const Execution fin = terminal_.terminer();
+        ASSERT_EQ(fin.signal, 0);
+        EXPECT_EQ(fin.statut, 0);
         EXPECT_NE(terminal_.ecran().find("Au revoir !"), std::string::npos);
     }
 
     RepertoireTemporaire dossier_;
-    SurTerminal terminal_{dossier_};
+    PanierLance terminal_{dossier_, SUR_TERMINAL};
 };
 
 TEST_F(Terminal, MotDePasseSansEchoEtFrappeAnticipeeJetee) {
@@ -59,11 +62,14 @@ TEST_F(Terminal, MotDePasseSansEchoEtFrappeAnticipeeJetee) {
 
 TEST_F(Terminal, CtrlZRendLeTerminalEtLaRepriseRedemandeSansEcho) {
     jusquALInvite();
+    // Typed once the program waits for the keyboard: a Ctrl-Z that comes between the prompt
+    // and that wait stops and resumes it without showing the prompt again.
+    ASSERT_TRUE(terminal_.attendreSommeil());
     terminal_.taper("\x1a");
     ASSERT_TRUE(terminal_.attendreArret());
     EXPECT_TRUE(terminal_.echoActif());
     ::kill(terminal_.pid(), SIGCONT);
-    ASSERT_TRUE(terminal_.attendreTexte(INVITE_MDP, 2)) << terminal_.ecran();
+    ASSERT_TRUE(terminal_.attendreEcran(INVITE_MDP, 2)) << terminal_.ecran();
     EXPECT_FALSE(terminal_.echoActif());
     connecterPuisQuitter();
     EXPECT_EQ(terminal_.ecran().find(MOT_DE_PASSE), std::string::npos);
@@ -72,22 +78,22 @@ TEST_F(Terminal, CtrlZRendLeTerminalEtLaRepriseRedemandeSansEcho) {
 TEST_F(Terminal, NouveauMotDePasseEtSaConfirmationSansEcho) {
     jusquALInvite();
     terminal_.taper(MOT_DE_PASSE + "\n");
-    ASSERT_TRUE(terminal_.attendreTexte("Vous choisissez: ")) << terminal_.ecran();
+    ASSERT_TRUE(terminal_.attendreEcran("Vous choisissez: ")) << terminal_.ecran();
     terminal_.taper("13\n0\n");
-    ASSERT_TRUE(terminal_.attendreTexte("SEULEMENT DES LETTRES\r\n\t")) << terminal_.ecran();
+    ASSERT_TRUE(terminal_.attendreEcran("SEULEMENT DES LETTRES\r\n\t")) << terminal_.ecran();
     EXPECT_FALSE(terminal_.echoActif());
     terminal_.taper("secretnouveau\n");
-    ASSERT_TRUE(terminal_.attendreTexte("à nouveau le mot de passe.\r\n\t")) << terminal_.ecran();
+    ASSERT_TRUE(terminal_.attendreEcran("à nouveau le mot de passe.\r\n\t")) << terminal_.ecran();
     EXPECT_FALSE(terminal_.echoActif());
     terminal_.taper("secretnouveau\n");
-    ASSERT_TRUE(terminal_.attendreTexte("nouveau décalage\r\n")) << terminal_.ecran();
+    ASSERT_TRUE(terminal_.attendreEcran("nouveau décalage\r\n")) << terminal_.ecran();
     EXPECT_TRUE(terminal_.echoActif());
     terminal_.taper("2\n");
-    ASSERT_TRUE(terminal_.attendreTexte("Vous choisissez: ", 2)) << terminal_.ecran();
+    ASSERT_TRUE(terminal_.attendreEcran("Vous choisissez: ", 2)) << terminal_.ecran();
     terminal_.taper("14\n");
-    const int etat = terminal_.attendreFin();
-    ASSERT_TRUE(WIFEXITED(etat)) << etat;
-    EXPECT_EQ(WEXITSTATUS(etat), 0);
+    const Execution fin = terminal_.terminer();
+    ASSERT_EQ(fin.signal, 0);
+    EXPECT_EQ(fin.statut, 0);
     EXPECT_NE(terminal_.ecran().find("Mot de passe modifié avec succès!"), std::string::npos);
     EXPECT_EQ(terminal_.ecran().find("secretnouveau"), std::string::npos);
     // Each Enter typed without echo is shown as a new line.
@@ -116,9 +122,9 @@ TEST_P(Interruption, FinitParLeSignalAvecLEchoRetabli) {
     } else {
         terminal_.taper(GetParam().touche);
     }
-    const int etat = terminal_.attendreFin();
-    ASSERT_TRUE(WIFSIGNALED(etat)) << etat;
-    EXPECT_EQ(WTERMSIG(etat), GetParam().attendu);
+    const Execution fin = terminal_.terminer();
+    ASSERT_NE(fin.signal, 0) << fin.statut;
+    EXPECT_EQ(fin.signal, GetParam().attendu);
     EXPECT_TRUE(terminal_.echoActif());
 }
 
@@ -132,9 +138,9 @@ INSTANTIATE_TEST_SUITE_P(AlInvite, Interruption,
 TEST_F(Terminal, FinDEntreeALInviteRendLEchoEtFinitParLeStatutUn) {
     jusquALInvite();
     terminal_.taper("\x04"); // Ctrl-D on an empty line: the end of input
-    const int etat = terminal_.attendreFin();
-    ASSERT_TRUE(WIFEXITED(etat)) << etat;
-    EXPECT_EQ(WEXITSTATUS(etat), 1);
+    const Execution fin = terminal_.terminer();
+    ASSERT_EQ(fin.signal, 0);
+    EXPECT_EQ(fin.statut, 1);
     EXPECT_TRUE(terminal_.echoActif());
 }
 
@@ -149,18 +155,18 @@ TEST(TerminalSignauxIgnores, CtrlCIgnoreAuDepartLeResteALInvite) {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGINT, &ignore, &avant);
-    SurTerminal terminal(dossier); // inherits the ignored SIGINT
+    PanierLance terminal(dossier, SUR_TERMINAL); // inherits the ignored SIGINT
     ::sigaction(SIGINT, &avant, nullptr);
     ASSERT_TRUE(terminal.pret());
     terminal.taper("1\n");
-    ASSERT_TRUE(terminal.attendreTexte(INVITE_MDP)) << terminal.ecran();
+    ASSERT_TRUE(terminal.attendreEcran(INVITE_MDP)) << terminal.ecran();
     terminal.taper("\x03");
     terminal.taper(MOT_DE_PASSE + "\n");
-    ASSERT_TRUE(terminal.attendreTexte("Vous choisissez: ")) << terminal.ecran();
+    ASSERT_TRUE(terminal.attendreEcran("Vous choisissez: ")) << terminal.ecran();
     terminal.taper("14\n");
-    const int etat = terminal.attendreFin();
-    ASSERT_TRUE(WIFEXITED(etat)) << etat;
-    EXPECT_EQ(WEXITSTATUS(etat), 0);
+    const Execution fin = terminal.terminer();
+    ASSERT_EQ(fin.signal, 0);
+    EXPECT_EQ(fin.statut, 0);
 }
 
 } // namespace

@@ -4,12 +4,17 @@
 
 #include "e2e/resp_commun.h"
 #include "e2e/session_client.h"
+#include "e2e/stockage_commun.h"
 #include "support/cas.h"
-#include "support/processus.h"
+#include "support/lanceur.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,10 +24,12 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
 using namespace resp;
+using namespace stockage;
 namespace fs = std::filesystem;
 
 const std::string VERROU = "\033[31mERREUR : Le dossier donnee/ est utilisé par une autre "
@@ -33,21 +40,28 @@ const std::string REESSAYER = "Réessayer la sauvegarde ? (1 pour Oui, 0 pour No
 const std::string REPRISE = "Attention : donnee/ : une sauvegarde interrompue a été terminée.\n";
 const std::string DIFFEREE =
     "Attention : donnee/ : la sauvegarde sera terminée au prochain démarrage.\n";
+const std::string CONSERVES = "Le journal donnee/.journal et les fichiers temporaires sont "
+                              "conservés ; le prochain démarrage terminera la sauvegarde une "
+                              "fois la cause corrigée.\n";
 
-// A manager session that changes all three tables: client 2 deleted, a promotion of 50 % on
-// article 101, then quit.
-const std::string CHANGEMENTS = CONNEXION + "4\n2\n1\n11\n101\n50\n14\n";
-const std::map<std::string, std::string> APRES_CHANGEMENTS = {
-    {"articles.txt", "\t 101\t  1.50\t 1.50\t 0.45\n"
-                     "\t 102\t  6.00\t 6.00\t 2.40\n"
-                     "\t 104\t  2.00\t 3.00\t 8.00\n"},
-    {"client.txt", "1 12.50 0\n7 0.00 2\n"},
-    {"promotion.txt", "102\t20\n101\t50\n"},
-    {"mdp.txt", MDP}};
+// The notice of a save in place whose durability could not be confirmed.
+std::string nonConfirmee(const std::string& raison) {
+    return "Attention : donnee/ : la sauvegarde est faite, mais sa mise sur disque n'a pas pu "
+           "être confirmée (" +
+           raison + ").\n";
+}
 
-// A client session of client 1 adding one unit of article 104 (credit 0.80), then checking
-// out without a deduction.
-const std::string ACHAT = "2\n1\n0\n100\n100\n3\n104\n1\n9\n0\n";
+// The notice of a session that runs without the lock.
+std::string sansVerrou(const std::string& raison) {
+    return "Attention : donnee/ ne peut pas être verrouillé (" + raison +
+           ") ; une autre session ouverte en même temps pourrait perdre des modifications.\n";
+}
+
+// The refusal of a journal that a start cannot complete.
+std::string inachevable(const std::string& raison) {
+    return "\033[31mERREUR : donnee/ : une sauvegarde interrompue n'a pas pu être terminée (" +
+           raison + ").\033[0m\n" + CONSERVES;
+}
 
 std::string notice(const std::string& nom, int numero) {
     return "Attention : donnee/" + nom +
@@ -78,14 +92,6 @@ std::string promotions(int premier, int n) {
     return texte;
 }
 
-RepertoireTemporaire* remplir(RepertoireTemporaire* dossier,
-                              const std::map<std::string, std::string>& fichiers) {
-    for (const auto& [nom, contenu] : fichiers) {
-        dossier->ecrire(nom, contenu);
-    }
-    return dossier;
-}
-
 // True while process pid holds a flock lock, as /proc/locks shows it.
 bool tientUnVerrou(pid_t pid) {
     std::ifstream verrous("/proc/locks");
@@ -99,42 +105,10 @@ bool tientUnVerrou(pid_t pid) {
     return false;
 }
 
-// The AddressSanitizer settings of the test run, with ajout added (the sanitizer build only
-// reads them).
-std::string optionsAsan(const std::string& ajout) {
-    const char* options = std::getenv("ASAN_OPTIONS");
-    return "ASAN_OPTIONS=" + std::string(options != nullptr ? options : "") + ":" + ajout;
-}
-
-// The settings that preload the fault library into panier (also under AddressSanitizer,
-// whose runtime would otherwise insist on coming first).
-std::vector<std::string> avecPannes(std::initializer_list<std::string> pannes) {
-    std::vector<std::string> reglages = {std::string("LD_PRELOAD=") + PANNE_LIB,
-                                         optionsAsan("verify_asan_link_order=0")};
-    reglages.insert(reglages.end(), pannes);
-    return reglages;
-}
-
-// The leak checker cannot run under strace.
-const std::vector<std::string> SOUS_STRACE = {optionsAsan("detect_leaks=0")};
-
-// The names in donnee/ that are not the four data files.
-std::set<std::string> intrus(const RepertoireTemporaire& dossier) {
-    std::set<std::string> noms;
-    for (const auto& entree : fs::directory_iterator(dossier.chemin() / "donnee")) {
-        const std::string nom = entree.path().filename().string();
-        if (nom != "articles.txt" && nom != "client.txt" && nom != "promotion.txt" &&
-            nom != "mdp.txt") {
-            noms.insert(nom);
-        }
-    }
-    return noms;
-}
-
 TEST(Verrou, UneDeuxiemeSessionEstRefuseePendantQueLaPremiereAttend) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
-    PanierEnFond premiere(dossier);
+    PanierLance premiere(dossier, {.clavier = Lancement::Clavier::Tube});
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     // The lock is taken before the first question, which the first session now waits on.
     while (!tientUnVerrou(premiere.pid())) {
@@ -142,7 +116,7 @@ TEST(Verrou, UneDeuxiemeSessionEstRefuseePendantQueLaPremiereAttend) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
-    const Execution refusee = executerDans(dossier, ACHAT);
+    const Execution refusee = executerDans(dossier, {.entree = ACHAT});
     EXPECT_EQ(refusee.sortie, "");
     EXPECT_EQ(refusee.erreurs, VERROU);
     EXPECT_EQ(refusee.statut, 1);
@@ -154,7 +128,7 @@ TEST(Verrou, UneDeuxiemeSessionEstRefuseePendantQueLaPremiereAttend) {
     EXPECT_EQ(faite.fichiers, APRES_CHANGEMENTS);
 
     // Released at the end: the next session runs.
-    EXPECT_EQ(executerDans(dossier, CONNEXION + "14\n").statut, 0);
+    EXPECT_EQ(executerDans(dossier, {.entree = CONNEXION + "14\n"}).statut, 0);
 }
 
 // A file the loader stopped reading early, and what a save of its table must leave.
@@ -231,8 +205,9 @@ class PanneUneFois : public testing::TestWithParam<CasPanne> {};
 TEST_P(PanneUneFois, EstSignaleeEtToutEstRefaitSurUn) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
-    const Execution e = executerEnFond(dossier, CHANGEMENTS + "1\n",
-                                       {.environnement = avecPannes({GetParam().panne})});
+    const Execution e = executerDans(dossier, {.entree = CHANGEMENTS + "1\n",
+                                               .clavier = Lancement::Clavier::Tube,
+                                               .pannes = {GetParam().panne}});
     EXPECT_EQ(e.erreurs, INVITE_MDP + GetParam().message + ECHEC);
     EXPECT_TRUE(e.sortie.ends_with(MENU_CHOIX + REESSAYER + AU_REVOIR)) << e.sortie;
     EXPECT_EQ(e.statut, 0);
@@ -244,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
     Pannes, PanneUneFois,
     testing::Values(
         // The first fsync is the one of the articles' temporary file.
-        CasPanne{"FichierDesArticles", "PANIER_PANNE_FSYNC=1", "\n Problème ouverture ficher\n"},
+        CasPanne{"FichierDesArticles", "PANIER_PANNE_FSYNC=1",
+                 "\n Problème ouverture ficher\ndonnee/articles.txt: Input/output error\n"},
         // The first rename is the journal's own.
         CasPanne{"Journal", "PANIER_PANNE_RENAME=1", "donnee/.journal: Input/output error\n"}),
     nomDuCas<CasPanne>);
@@ -253,10 +229,14 @@ TEST(Sauvegarde, AbandonnerNeChangeAucunFichierEtFinitParLeStatutUn) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
     // Every try fails on all three files; a refused answer is asked again.
-    const Execution e = executerEnFond(dossier, CHANGEMENTS + "1\n2\n0\n",
-                                       {.environnement = avecPannes({"PANIER_PANNE_FSYNC=1-99"})});
-    const std::string rate = "\n Problème ouverture ficher\nfopen: Input/output error\n"
-                             "Problème ouverture fichier.\n" +
+    const Execution e = executerDans(dossier, {.entree = CHANGEMENTS + "1\n2\n0\n",
+                                               .clavier = Lancement::Clavier::Tube,
+                                               .pannes = {"PANIER_PANNE_FSYNC=1-99"}});
+    const std::string rate = "\n Problème ouverture ficher\n"
+                             "donnee/articles.txt: Input/output error\n"
+                             "fopen: Input/output error\n"
+                             "Problème ouverture fichier.\n"
+                             "donnee/promotion.txt: Input/output error\n" +
                              ECHEC;
     EXPECT_EQ(e.erreurs, INVITE_MDP + rate + rate +
                              "\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non :\033[0m ");
@@ -267,32 +247,41 @@ TEST(Sauvegarde, AbandonnerNeChangeAucunFichierEtFinitParLeStatutUn) {
     EXPECT_EQ(intrus(dossier), std::set<std::string>{});
 }
 
+// A file-size limit, with SIGXFSZ ignored beforehand or as the system sets it: the write fails
+// instead of killing the program, and the save fails as any other.
 TEST(Sauvegarde, UneLimiteDeTailleFaitEchouerLaSauvegardeDuClientSansToucherAuFichier) {
-    RepertoireTemporaire dossier;
-    // The unread part kept after the records makes the new file larger than the limit.
-    const std::string registre = "1 12.50 0\nx" + std::string(100000, 'x') + "\n";
-    remplir(&dossier, boutiqueAvec({{"client.txt", registre}}));
-    const Execution e = executerEnFond(dossier, ACHAT + "0\n", {.limiteFichier = 50000});
-    EXPECT_EQ(e.erreurs, illisible("client.txt", 2) + "fopen: File too large\n" + ECHEC);
-    EXPECT_TRUE(e.sortie.ends_with("Payement effectué.\n" + REESSAYER + "Au revoir !\n"))
-        << e.sortie;
-    EXPECT_EQ(e.statut, 1);
-    EXPECT_EQ(e.fichiers.at("client.txt"), registre);
-    EXPECT_EQ(intrus(dossier), std::set<std::string>{});
+    for (const bool signalIgnore : {true, false}) {
+        SCOPED_TRACE(signalIgnore ? "SIGXFSZ ignored" : "SIGXFSZ as the system sets it");
+        RepertoireTemporaire dossier;
+        // The unread part kept after the records makes the new file larger than the limit.
+        const std::string registre = "1 12.50 0\nx" + std::string(100000, 'x') + "\n";
+        remplir(&dossier, boutiqueAvec({{"client.txt", registre}}));
+        const Execution e = executerDans(dossier, {.entree = ACHAT + "0\n",
+                                                   .clavier = Lancement::Clavier::Tube,
+                                                   .limiteFichier = 50000,
+                                                   .signalTailleParDefaut = !signalIgnore});
+        EXPECT_EQ(e.erreurs, illisible("client.txt", 2) + "fopen: File too large\n" + ECHEC);
+        EXPECT_TRUE(e.sortie.ends_with("Payement effectué.\n" + REESSAYER + "Au revoir !\n"))
+            << e.sortie;
+        EXPECT_EQ(e.statut, 1);
+        EXPECT_EQ(e.fichiers.at("client.txt"), registre);
+        EXPECT_EQ(intrus(dossier), std::set<std::string>{});
+    }
 }
 
 TEST(Sauvegarde, UnRenommageEchoueApresLeJournalEstAcheveAuDemarrageSuivant) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
     // Renames: the journal, the articles, then the clients, which fails.
-    const Execution e = executerEnFond(dossier, CHANGEMENTS,
-                                       {.environnement = avecPannes({"PANIER_PANNE_RENAME=3"})});
+    const Execution e = executerDans(dossier, {.entree = CHANGEMENTS,
+                                               .clavier = Lancement::Clavier::Tube,
+                                               .pannes = {"PANIER_PANNE_RENAME=3"}});
     EXPECT_EQ(e.erreurs, INVITE_MDP + DIFFEREE);
     EXPECT_TRUE(e.sortie.ends_with(MENU_CHOIX + AU_REVOIR)) << e.sortie;
-    EXPECT_EQ(e.statut, 0);
+    EXPECT_EQ(e.statut, 1); // the save is not complete yet
     EXPECT_EQ(intrus(dossier).count(".journal"), 1U);
 
-    const Execution suivante = executerDans(dossier, "");
+    const Execution suivante = executerDans(dossier, {.entree = ""});
     EXPECT_EQ(suivante.erreurs, REPRISE + FIN_ENTREE);
     EXPECT_EQ(suivante.fichiers, APRES_CHANGEMENTS);
     EXPECT_EQ(intrus(dossier), std::set<std::string>{});
@@ -303,8 +292,10 @@ TEST(Sauvegarde, LaRaisonDeLEchecResteCelleDeLaSauvegarde) {
     RepertoireTemporaire dossier;
     remplir(&dossier,
             boutiqueAvec({{"client.txt", "1 12.50 0\nx" + std::string(100000, 'x') + "\n"}}));
-    const Execution e = executerEnFond(
-        dossier, ACHAT + "0\n", {.sortie = Lancement::Sortie::TubeFerme, .limiteFichier = 50000});
+    const Execution e = executerDans(dossier, {.entree = ACHAT + "0\n",
+                                               .clavier = Lancement::Clavier::Tube,
+                                               .sortie = Lancement::Sortie::TubeFerme,
+                                               .limiteFichier = 50000});
     EXPECT_EQ(e.erreurs, illisible("client.txt", 2) + "fopen: File too large\n" + ECHEC +
                              "panier : erreur d'écriture sur la sortie standard : Broken pipe\n");
     EXPECT_EQ(e.statut, 1);
@@ -312,20 +303,41 @@ TEST(Sauvegarde, LaRaisonDeLEchecResteCelleDeLaSauvegarde) {
 
 TEST(Reprise, LesFichiersTemporairesRestantsSontEffacesSansUnMot) {
     RepertoireTemporaire dossier;
-    remplir(&dossier, boutiqueAvec({{".client.txt.panier-a1B2c3", "9 9.00 0\n"},
-                                    {".journal.panier-Zz9Yy8", "à moitié"},
+    remplir(&dossier, boutiqueAvec({{".client.txt.panier-nouveau", "9 9.00 0\n"},
+                                    {".mdp.txt.panier-nouveau", "x 1"},
+                                    {".journal.panier-nouveau", "à moitié"},
                                     {".client.txt.ancien", "gardé"},
                                     {".autre", "gardé"}}));
-    const Execution e = executerDans(dossier, "");
+    const Execution e = executerDans(dossier, {.entree = ""});
     EXPECT_EQ(e.erreurs, FIN_ENTREE);
     EXPECT_EQ(e.statut, 1);
     EXPECT_EQ(intrus(dossier), (std::set<std::string>{".autre", ".client.txt.ancien"}));
 }
 
+// The checksum a journal records of each new text: FNV-1a over 64 bits.
+std::uint64_t somme(const std::string& texte) {
+    std::uint64_t resultat = 14695981039346656037ULL;
+    for (const char octet : texte) {
+        resultat = (resultat ^ static_cast<unsigned char>(octet)) * 1099511628211ULL;
+    }
+    return resultat;
+}
+
+const std::string ENTETE_JOURNAL = "panier journal 2\n";
+
+// A journal entry: the temporary of cible, holding texte, to be renamed over cible.
+std::string entree(const std::string& cible, const std::string& texte) {
+    std::array<char, 64> nombres{};
+    const int n = std::snprintf(nombres.data(), nombres.size(), "%zu %016llx ", texte.size(),
+                                static_cast<unsigned long long>(somme(texte)));
+    return std::string(nombres.data(), static_cast<std::size_t>(n)) + cible + '\0';
+}
+
 struct CasJournal {
     const char* nom;
-    std::string paire;  // temporary NUL target NUL
-    std::string raison; // what the start says
+    std::string journal;                       // its whole text
+    std::map<std::string, std::string> autres; // donnee/ beside it, as boutiqueAvec takes it
+    std::string raison;                        // what the start says
 };
 
 void PrintTo(const CasJournal& cas, std::ostream* flux) {
@@ -334,57 +346,162 @@ void PrintTo(const CasJournal& cas, std::ostream* flux) {
 
 class JournalInachevable : public testing::TestWithParam<CasJournal> {};
 
-// The journal stays for a later start, and nothing is asked or renamed.
+// The journal and the temporaries stay for a later start, nothing is asked or renamed, and
+// no file outside donnee/ is touched.
 TEST_P(JournalInachevable, ArreteLeProgrammeAvantTouteQuestion) {
+    const CasJournal& cas = GetParam();
     RepertoireTemporaire dossier;
-    const std::string journal = "panier journal 1\n" + GetParam().paire;
-    const auto fichiers = boutiqueAvec({{".promotion.txt.panier-a1B2c3", "9\t9\n"},
-                                        {".bloque.panier-a1B2c3", "x"},
-                                        {".journal", journal}});
+    auto fichiers = boutiqueAvec(cas.autres);
+    fichiers[".journal"] = cas.journal;
     remplir(&dossier, fichiers);
-    fs::create_directory(dossier.chemin() / "donnee" / "bloque");
-    const Execution e = executerDans(dossier, ACHAT);
+    std::ofstream(dossier.chemin() / "victime.txt") << "intact";
+    std::ofstream(dossier.chemin() / ".victime.txt.panier-nouveau") << "x";
+    if (!fichiers.contains("articles.txt")) {
+        fs::create_directory(dossier.chemin() / "donnee" / "articles.txt");
+    }
+    const Execution e = executerDans(dossier, {.entree = ACHAT});
     EXPECT_EQ(e.sortie, "");
-    EXPECT_EQ(e.erreurs, "\033[31mERREUR : donnee/ : une sauvegarde interrompue n'a pas pu être "
-                         "terminée (" +
-                             GetParam().raison + ").\033[0m\n");
+    EXPECT_EQ(e.erreurs, inachevable(cas.raison));
     EXPECT_EQ(e.statut, 1);
     EXPECT_EQ(e.fichiers, fichiers);
+    EXPECT_EQ(contenuFichier(dossier.chemin() / "victime.txt"), "intact");
 }
+
+const std::string NOUVEAUX_CLIENTS = "1 99.00 0\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Journaux, JournalInachevable,
     testing::Values(
         // The target is a directory now: the rename cannot be done.
         CasJournal{"CibleDevenueRepertoire",
-                   std::string("donnee/.bloque.panier-a1B2c3\0donnee/bloque\0", 43),
+                   ENTETE_JOURNAL + entree("donnee/articles.txt", "x"),
+                   {{"articles.txt", "<absent>"}, {".articles.txt.panier-nouveau", "x"}},
                    "Is a directory"},
-        // A journal may only put a target's own temporary file in its place.
+        // A journal puts only the temporary of a table file over that file.
         CasJournal{"FichierEtranger",
-                   std::string("donnee/.promotion.txt.panier-a1B2c3\0donnee/mdp.txt\0", 51),
-                   "Invalid argument"}),
+                   ENTETE_JOURNAL + entree("donnee/mdp.txt", "x"),
+                   {{".mdp.txt.panier-nouveau", "x"}},
+                   "Invalid argument"},
+        CasJournal{"CheminHorsDuDossier",
+                   ENTETE_JOURNAL + entree("donnee/../victime.txt", "x"),
+                   {},
+                   "Invalid argument"},
+        CasJournal{"CibleRepetee",
+                   ENTETE_JOURNAL + entree("donnee/client.txt", NOUVEAUX_CLIENTS) +
+                       entree("donnee/client.txt", NOUVEAUX_CLIENTS),
+                   {{".client.txt.panier-nouveau", NOUVEAUX_CLIENTS}},
+                   "Invalid argument"},
+        CasJournal{"QuatreEntrees",
+                   ENTETE_JOURNAL + entree("donnee/articles.txt", ARTICLES) +
+                       entree("donnee/client.txt", CLIENTS) +
+                       entree("donnee/promotion.txt", PROMOTIONS) + entree("donnee/mdp.txt", MDP),
+                   {},
+                   "Invalid argument"},
+        CasJournal{"Charabia", "n'importe quoi\n", {}, "Invalid argument"},
+        CasJournal{"EntreeCoupee", ENTETE_JOURNAL + "10 0123", {}, "Invalid argument"},
+        // A journal is never larger than 4 KiB: it is refused unread.
+        CasJournal{"TropGrand",
+                   ENTETE_JOURNAL + entree("donnee/client.txt", CLIENTS) + std::string(5000, 'x'),
+                   {},
+                   "File too large"},
+        // A temporary gone counts as renamed only when its target holds its text.
+        CasJournal{"TemporaireDisparuCibleAncienne",
+                   ENTETE_JOURNAL + entree("donnee/client.txt", NOUVEAUX_CLIENTS) +
+                       entree("donnee/promotion.txt", "1\t1\n"),
+                   {{".promotion.txt.panier-nouveau", "1\t1\n"}},
+                   "No such file or directory"}),
     nomDuCas<CasJournal>);
 
-// The manager's quit killed at each of its system calls in turn, then a new start: it must
-// find all three old files or all three new ones, and nothing else in donnee/.
-TEST(Coupure, TueAChaqueAppelSystemeDuDepartLaisseTousLesAnciensOuTousLesNouveaux) {
+// Beside the case above: the target of the temporary gone holds its text, so its rename
+// was done, and the start completes the others.
+TEST(Reprise, UnTemporaireDisparuDontLaCibleTientLeNouveauTexteEstDejaRenomme) {
+    RepertoireTemporaire dossier;
+    remplir(&dossier, boutiqueAvec({{"client.txt", NOUVEAUX_CLIENTS},
+                                    {".promotion.txt.panier-nouveau", "1\t1\n"},
+                                    {".journal", ENTETE_JOURNAL +
+                                                     entree("donnee/client.txt", NOUVEAUX_CLIENTS) +
+                                                     entree("donnee/promotion.txt", "1\t1\n")}}));
+    const Execution e = executerDans(dossier, {.entree = ""});
+    EXPECT_EQ(e.erreurs, REPRISE + FIN_ENTREE);
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_EQ(e.fichiers,
+              boutiqueAvec({{"client.txt", NOUVEAUX_CLIENTS}, {"promotion.txt", "1\t1\n"}}));
+}
+
+// A 2 GiB sparse journal is refused at once, without reading it: under a memory limit of
+// 256 MiB (not under AddressSanitizer, whose shadow memory needs more), in well under a
+// second.
+TEST(Reprise, UnJournalEnormeEstRefuseSansEtreLu) {
+    RepertoireTemporaire dossier;
+    remplir(&dossier, boutique());
+    const fs::path journal = dossier.chemin() / "donnee" / ".journal";
+    std::ofstream(journal) << ENTETE_JOURNAL;
+    fs::resize_file(journal, std::uintmax_t{2} << 30U);
+    Lancement lancement{.clavier = Lancement::Clavier::Tube};
+#ifndef __SANITIZE_ADDRESS__
+    lancement.devant = {"prlimit", "--as=268435456", "--"};
+#endif
+    const auto debut = std::chrono::steady_clock::now();
+    PanierLance panier(dossier, lancement);
+    panier.taper(ACHAT);
+    const fs::path erreurs = dossier.chemin() / "erreurs.txt";
+    while (contenuFichier(erreurs) != inachevable("File too large") &&
+           std::chrono::steady_clock::now() - debut < std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(1));
+    EXPECT_EQ(fs::file_size(journal), std::uintmax_t{2} << 30U);
+    fs::resize_file(journal, 0); // what the run leaves is read back whole
+    const Execution e = panier.terminer();
+    EXPECT_EQ(e.sortie, "");
+    EXPECT_EQ(e.erreurs, inachevable("File too large"));
+    EXPECT_EQ(e.statut, 1);
+}
+
+// A save killed at each of its system calls in turn, then a new start: it must find all the
+// old files or all the new ones, and nothing else in donnee/.
+struct CasCoupure {
+    const char* nom;
+    std::string entree;                                     // the session killed
+    std::string panneAvant;                                 // a run before it, with this fault
+    std::vector<std::map<std::string, std::string>> issues; // what the next start may find
+    int tuesMin;                                            // kills that must have happened
+};
+
+void PrintTo(const CasCoupure& cas, std::ostream* flux) {
+    *flux << cas.nom;
+}
+
+class Coupure : public testing::TestWithParam<CasCoupure> {};
+
+TEST_P(Coupure, TueAChaqueAppelSystemeLaisseTousLesAnciensOuTousLesNouveaux) {
     if (std::system("strace -V >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "strace is not installed: the kill at every system call is not run";
     }
-    const std::string appels = "openat,close,read,write,lseek,fstat,newfstatat,readlink,"
-                               "umask,fchmod,fchown,fcntl,fsync,rename,unlink,getdents64,flock,"
-                               "getrandom";
+    const CasCoupure& cas = GetParam();
+    const std::string appels = "openat,close,read,write,lseek,fstat,newfstatat,statx,readlink,"
+                               "umask,fchmod,fchown,fcntl,fsync,rename,unlink,flock,capget";
+    // Where the killed session starts from: the shop, or what a run with a fault left.
+    const auto preparer = [&](RepertoireTemporaire* dossier) {
+        remplir(dossier, boutique());
+        if (!cas.panneAvant.empty()) {
+            (void)executerDans(*dossier, {.entree = CHANGEMENTS,
+                                          .clavier = Lancement::Clavier::Tube,
+                                          .pannes = {cas.panneAvant}});
+        }
+    };
     // The calls the whole session makes, by name, counted on a run that is not killed.
     std::map<std::string, int> comptes;
     {
         RepertoireTemporaire dossier;
-        remplir(&dossier, boutique());
+        preparer(&dossier);
         const fs::path trace = dossier.chemin() / "trace.txt";
-        const Execution e = executerEnFond(
-            dossier, CHANGEMENTS,
-            {.devant = {"strace", "-qq", "-o", trace.string(), "-e", "trace=" + appels},
-             .environnement = SOUS_STRACE});
-        ASSERT_EQ(e.statut, 0) << e.erreurs;
+        const Execution e = executerDans(
+            dossier, {.entree = cas.entree,
+                      .clavier = Lancement::Clavier::Tube,
+                      .devant = {"strace", "-qq", "-o", trace.string(), "-e", "trace=" + appels}});
+        ASSERT_TRUE(std::find(cas.issues.begin(), cas.issues.end(), e.fichiers) != cas.issues.end())
+            << e.erreurs;
         std::ifstream lignes(trace);
         for (std::string ligne; std::getline(lignes, ligne);) {
             const std::size_t parenthese = ligne.find('(');
@@ -393,24 +510,25 @@ TEST(Coupure, TueAChaqueAppelSystemeDuDepartLaisseTousLesAnciensOuTousLesNouveau
             }
         }
     }
-    ASSERT_GT(comptes["rename"], 3);
+    ASSERT_GT(comptes["rename"], 0);
 
-    const std::map<std::string, std::string> avant = boutique();
     int tues = 0;
     for (const auto& [appel, nombre] : comptes) {
         for (int n = 1; n <= nombre; ++n) {
             RepertoireTemporaire dossier;
-            remplir(&dossier, avant);
-            const Execution tuee = executerEnFond(
-                dossier, CHANGEMENTS,
-                {.devant = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + appels, "-e",
-                            "inject=" + appel + ":signal=KILL:when=" + std::to_string(n)},
-                 .environnement = SOUS_STRACE});
+            preparer(&dossier);
+            const Execution tuee = executerDans(
+                dossier,
+                {.entree = cas.entree,
+                 .clavier = Lancement::Clavier::Tube,
+                 .devant = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + appels, "-e",
+                            "inject=" + appel + ":signal=KILL:when=" + std::to_string(n)}});
             tues += tuee.statut != 0 ? 1 : 0;
-            const Execution suivante = executerDans(dossier, "");
+            const Execution suivante = executerDans(dossier, {.entree = ""});
             SCOPED_TRACE(appel + " #" + std::to_string(n) + ", status " +
                          std::to_string(tuee.statut));
-            EXPECT_TRUE(suivante.fichiers == avant || suivante.fichiers == APRES_CHANGEMENTS)
+            EXPECT_TRUE(std::find(cas.issues.begin(), cas.issues.end(), suivante.fichiers) !=
+                        cas.issues.end())
                 << testing::PrintToString(suivante.fichiers);
             EXPECT_EQ(intrus(dossier), std::set<std::string>{});
             EXPECT_EQ(suivante.statut, 1);
@@ -419,8 +537,22 @@ TEST(Coupure, TueAChaqueAppelSystemeDuDepartLaisseTousLesAnciensOuTousLesNouveau
             }
         }
     }
-    EXPECT_GT(tues, 50);
+    EXPECT_GE(tues, cas.tuesMin);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sauvegardes, Coupure,
+    testing::Values(
+        CasCoupure{"DepartDuResponsable", CHANGEMENTS, "", {boutique(), APRES_CHANGEMENTS}, 50},
+        CasCoupure{"Paiement",
+                   ACHAT,
+                   "",
+                   {boutique(), boutiqueAvec({{"client.txt", "1 13.30 0\n2 3.00 1\n7 0.00 2\n"}})},
+                   30},
+        // The start that completes a journal left by a rename that failed (the clients'),
+        // killed in turn: the save it completes is already decided.
+        CasCoupure{"Reprise", "", "PANIER_PANNE_RENAME=3", {APRES_CHANGEMENTS}, 20}),
+    nomDuCas<CasCoupure>);
 
 struct CasSortie {
     const char* nom;
@@ -438,8 +570,10 @@ class SortieEnEchec : public testing::TestWithParam<CasSortie> {};
 TEST_P(SortieEnEchec, LaSessionSauvegardeQuandMemeEtLEchecEstDit) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
-    const Execution e = executerEnFond(
-        dossier, ACHAT, {.sortie = GetParam().sortie, .cheminSortie = GetParam().chemin});
+    const Execution e = executerDans(dossier, {.entree = ACHAT,
+                                               .clavier = Lancement::Clavier::Tube,
+                                               .sortie = GetParam().sortie,
+                                               .cheminSortie = GetParam().chemin});
     EXPECT_EQ(e.erreurs,
               "panier : erreur d'écriture sur la sortie standard : " + GetParam().raison + "\n");
     EXPECT_EQ(e.statut, 1);
@@ -455,10 +589,10 @@ INSTANTIATE_TEST_SUITE_P(Sorties, SortieEnEchec,
 
 TEST(SortieEnEchec, LAideSurUnDisquePleinFinitParLeStatutUn) {
     RepertoireTemporaire dossier;
-    const Execution e = executerEnFond(dossier, "",
-                                       {.arguments = {"--help"},
-                                        .sortie = Lancement::Sortie::Chemin,
-                                        .cheminSortie = "/dev/full"});
+    const Execution e = executerDans(dossier, {.clavier = Lancement::Clavier::Tube,
+                                               .arguments = {"--help"},
+                                               .sortie = Lancement::Sortie::Chemin,
+                                               .cheminSortie = "/dev/full"});
     EXPECT_EQ(e.erreurs,
               "panier : erreur d'écriture sur la sortie standard : No space left on device\n");
     EXPECT_EQ(e.statut, 1);
@@ -473,10 +607,10 @@ TEST(SortieEnEchec, UneSeuleEcritureEnEchecEstDiteAvecSaRaison) {
     remplir(&dossier, boutique());
     // The first write is the first prompt, flushed before the program waits for its answer.
     const Execution e =
-        executerEnFond(dossier, ACHAT,
-                       {.devant = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
-                                   "inject=write:error=ENOSPC:when=1"},
-                        .environnement = SOUS_STRACE});
+        executerDans(dossier, {.entree = ACHAT,
+                               .clavier = Lancement::Clavier::Tube,
+                               .devant = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=write",
+                                          "-e", "inject=write:error=ENOSPC:when=1"}});
     EXPECT_EQ(e.erreurs,
               "panier : erreur d'écriture sur la sortie standard : No space left on device\n");
     EXPECT_EQ(e.statut, 1);
@@ -495,7 +629,7 @@ TEST(CheminsParticuliers, UnTubeOuUnRepertoireEstUnFichierQuiNePeutEtreOuvert) {
         } else {
             fs::create_directory(chemin);
         }
-        const Execution achat = executerDans(dossier, ACHAT);
+        const Execution achat = executerDans(dossier, {.entree = ACHAT});
         EXPECT_EQ(achat.sortie, client::DEBUT);
         EXPECT_EQ(achat.erreurs, std::string("fopen: ") +
                                      (tube ? "Invalid argument" : "Is a directory") +
@@ -503,7 +637,7 @@ TEST(CheminsParticuliers, UnTubeOuUnRepertoireEstUnFichierQuiNePeutEtreOuvert) {
         EXPECT_EQ(achat.statut, 1);
 
         // The manager's quit cannot replace it: nothing changes and the save is given up.
-        const Execution resp = executerDans(dossier, CONNEXION + "14\n0\n");
+        const Execution resp = executerDans(dossier, {.entree = CONNEXION + "14\n0\n"});
         EXPECT_EQ(resp.erreurs,
                   INVITE_MDP + "fopen: " + (tube ? "Invalid argument" : "Is a directory") +
                       "\nfopen: " + (tube ? "Invalid argument" : "Is a directory") + "\n" + ECHEC);
@@ -525,13 +659,14 @@ TEST(CheminsParticuliers, UnLienVersUnAutreDossierSeReprendApresLeJournal) {
     fs::create_symlink("../ailleurs/promotions.txt", lien);
 
     // Renames: the journal, the articles, the clients, then the promotions, which fails.
-    const Execution e = executerEnFond(dossier, CHANGEMENTS,
-                                       {.environnement = avecPannes({"PANIER_PANNE_RENAME=4"})});
+    const Execution e = executerDans(dossier, {.entree = CHANGEMENTS,
+                                               .clavier = Lancement::Clavier::Tube,
+                                               .pannes = {"PANIER_PANNE_RENAME=4"}});
     EXPECT_EQ(e.erreurs, INVITE_MDP + DIFFEREE);
-    EXPECT_EQ(e.statut, 0);
+    EXPECT_EQ(e.statut, 1);
     EXPECT_EQ(contenuFichier(ailleurs / "promotions.txt"), PROMOTIONS);
 
-    const Execution suivante = executerDans(dossier, "");
+    const Execution suivante = executerDans(dossier, {.entree = ""});
     EXPECT_EQ(suivante.erreurs, REPRISE + FIN_ENTREE);
     EXPECT_TRUE(fs::is_symlink(lien));
     EXPECT_EQ(contenuFichier(ailleurs / "promotions.txt"), APRES_CHANGEMENTS.at("promotion.txt"));
@@ -553,12 +688,262 @@ TEST(CheminsParticuliers, UnLienSymboliqueEstSauveATraversEtReste) {
     const fs::path lien = dossier.chemin() / "donnee" / "client.txt";
     fs::create_symlink("../ailleurs/registre.txt", lien);
 
-    const Execution e = executerDans(dossier, ACHAT);
+    const Execution e = executerDans(dossier, {.entree = ACHAT});
     EXPECT_EQ(e.statut, 0);
     EXPECT_TRUE(fs::is_symlink(lien));
     EXPECT_EQ(fs::read_symlink(lien), "../ailleurs/registre.txt");
     EXPECT_EQ(contenuFichier(ailleurs / "registre.txt"), "1 13.30 0\n2 3.00 1\n7 0.00 2\n");
     EXPECT_EQ(fs::status(ailleurs / "registre.txt").permissions(), fs::perms(0640));
+    int entrees = 0;
+    for ([[maybe_unused]] const auto& entree : fs::directory_iterator(ailleurs)) {
+        ++entrees;
+    }
+    EXPECT_EQ(entrees, 1) << "a temporary file was left beside the link's target";
+}
+
+// The checkout's client file afterwards (ACHAT on the shop).
+const std::string CLIENTS_APRES_ACHAT = "1 13.30 0\n2 3.00 1\n7 0.00 2\n";
+
+TEST(Verrou, UnVerrouImpossibleEstDitEtLaSessionContinue) {
+    RepertoireTemporaire dossier;
+    remplir(&dossier, boutique());
+    const Execution e = executerDans(
+        dossier,
+        {.entree = ACHAT, .clavier = Lancement::Clavier::Tube, .pannes = {"PANIER_PANNE_FLOCK=1"}});
+    EXPECT_EQ(e.erreurs, sansVerrou("No locks available"));
+    EXPECT_EQ(e.statut, 0);
+    EXPECT_EQ(e.fichiers.at("client.txt"), CLIENTS_APRES_ACHAT);
+}
+
+// A missing donnee/ is not a lock that failed: no lock notice.
+TEST(Verrou, SansDossierDonneeAucunAvisDeVerrou) {
+    RepertoireTemporaire dossier;
+    fs::remove(dossier.chemin() / "donnee");
+    const Execution e = executerDans(dossier, {.entree = ACHAT});
+    EXPECT_EQ(e.erreurs.find("verrouillé"), std::string::npos) << e.erreurs;
+}
+
+// The user the tests run panier as when they need an ordinary one (as root, the rules of
+// permissions and sticky folders do not apply), and another one who owns some files.
+constexpr uid_t PERSONNE = 65534;
+constexpr uid_t AUTRE = 65533;
+
+// Sets *lancement to run panier as an ordinary user in dossier, whose files that user then
+// owns; false (the test to be skipped) when privileges cannot be dropped here.
+bool commeUtilisateurOrdinaire(const RepertoireTemporaire& dossier, Lancement* lancement) {
+    if (::geteuid() != 0) {
+        return true; // already one
+    }
+    // The launcher's child exits with 127 when the user cannot be taken (a user namespace
+    // that does not map it, for instance).
+    if (executer({.arguments = {"--help"}, .utilisateur = PERSONNE}).statut != 0) {
+        return false;
+    }
+    lancement->utilisateur = PERSONNE;
+    fs::permissions(dossier.chemin(), fs::perms(0755));
+    for (const auto& element : fs::recursive_directory_iterator(dossier.chemin())) {
+        if (::lchown(element.path().c_str(), PERSONNE, PERSONNE) != 0) {
+            return false;
+        }
+    }
+    return ::chown(dossier.chemin().c_str(), PERSONNE, PERSONNE) == 0;
+}
+
+TEST(Verrou, UnDossierDonneeIlliblePourLUtilisateurEstDitEtLaSessionContinue) {
+    RepertoireTemporaire dossier;
+    remplir(&dossier, boutique());
+    Lancement lancement{.entree = ACHAT, .clavier = Lancement::Clavier::Tube};
+    if (!commeUtilisateurOrdinaire(dossier, &lancement)) {
+        GTEST_SKIP() << "privileges cannot be dropped: no ordinary user to run as";
+    }
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "not root: donnee/ cannot be handed to another user";
+    }
+    fs::permissions(dossier.chemin() / "donnee", fs::perms(0333));
+    const Execution e = executerDans(dossier, lancement);
+    fs::permissions(dossier.chemin() / "donnee", fs::perms(0755));
+    // A folder that cannot be opened cannot be synced either: the save is made, but that it
+    // is on disk cannot be confirmed.
+    EXPECT_EQ(e.erreurs, sansVerrou("Permission denied") + nonConfirmee("Permission denied"));
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_EQ(contenuFichier(dossier.chemin() / "donnee" / "client.txt"), CLIENTS_APRES_ACHAT);
+}
+
+// A read error while the unread part is copied: the save fails, the file is not cut short.
+TEST(Sauvegarde, UneErreurDeLectureEnCopiantLaSuiteFaitEchouerLaSauvegarde) {
+    RepertoireTemporaire dossier;
+    const std::string registre = "1 12.50 0\nx 2 3\n4 5.00 0\n";
+    remplir(&dossier, boutiqueAvec({{"client.txt", registre}}));
+    const Execution e =
+        executerDans(dossier, {.entree = ACHAT + "0\n",
+                               .clavier = Lancement::Clavier::Tube,
+                               .pannes = {"PANIER_PANNE_LECTURE=donnee/client.txt"}});
+    EXPECT_EQ(e.erreurs, illisible("client.txt", 2) + "fopen: Input/output error\n" + ECHEC);
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_EQ(e.fichiers.at("client.txt"), registre);
+    EXPECT_EQ(intrus(dossier), std::set<std::string>{});
+}
+
+// donnee/ without its hidden files.
+std::map<std::string, std::string> visibles(std::map<std::string, std::string> fichiers) {
+    std::erase_if(fichiers, [](const auto& fichier) { return fichier.first.starts_with('.'); });
+    return fichiers;
+}
+
+struct CasNonConfirmee {
+    const char* nom;
+    std::string panne;
+    bool journalReste; // the journal is still there afterwards, for the next start
+};
+
+void PrintTo(const CasNonConfirmee& cas, std::ostream* flux) {
+    *flux << cas.nom;
+}
+
+class NonConfirmee : public testing::TestWithParam<CasNonConfirmee> {};
+
+// The files are in place, but a failure after the renames is told, and the status is 1.
+TEST_P(NonConfirmee, LesLignesDeLaSauvegardePuisLAvisEtLeStatutUn) {
+    const CasNonConfirmee& cas = GetParam();
+    RepertoireTemporaire dossier;
+    remplir(&dossier, boutique());
+    const Execution e = executerDans(
+        dossier,
+        {.entree = CHANGEMENTS, .clavier = Lancement::Clavier::Tube, .pannes = {cas.panne}});
+    EXPECT_EQ(e.erreurs, INVITE_MDP + nonConfirmee("Input/output error"));
+    EXPECT_TRUE(e.sortie.ends_with(MENU_CHOIX + AU_REVOIR)) << e.sortie;
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_EQ(visibles(e.fichiers), APRES_CHANGEMENTS);
+    EXPECT_EQ(intrus(dossier),
+              cas.journalReste ? std::set<std::string>{".journal"} : std::set<std::string>{});
+
+    const Execution suivante = executerDans(dossier, {.entree = ""});
+    EXPECT_EQ(suivante.erreurs, (cas.journalReste ? REPRISE : "") + FIN_ENTREE);
+    EXPECT_EQ(suivante.fichiers, APRES_CHANGEMENTS);
+    EXPECT_EQ(intrus(dossier), std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pannes, NonConfirmee,
+    testing::Values(
+        // Directory syncs: the temporaries' folder, the journal's rename, the renames, the
+        // journal's removal.
+        CasNonConfirmee{"SynchronisationApresLesRenommages", "PANIER_PANNE_FSYNC_DOSSIER=3", true},
+        CasNonConfirmee{"SynchronisationApresLeJournal", "PANIER_PANNE_FSYNC_DOSSIER=4", false},
+        CasNonConfirmee{"SuppressionDuJournal", "PANIER_PANNE_UNLINK=donnee/.journal", true}),
+    nomDuCas<CasNonConfirmee>);
+
+TEST(Sauvegarde, UnPaiementDontLaMiseSurDisqueEchoueLeDitEtFinitParLeStatutUn) {
+    RepertoireTemporaire dossier;
+    remplir(&dossier, boutique());
+    const Execution e = executerDans(dossier, {.entree = ACHAT,
+                                               .clavier = Lancement::Clavier::Tube,
+                                               .pannes = {"PANIER_PANNE_FSYNC_DOSSIER=1"}});
+    EXPECT_EQ(e.erreurs, nonConfirmee("Input/output error"));
+    EXPECT_TRUE(e.sortie.ends_with("Payement effectué.\nAu revoir !\n")) << e.sortie;
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_EQ(e.fichiers.at("client.txt"), CLIENTS_APRES_ACHAT);
+}
+
+// A save whose target rename(2) would refuse, run as an ordinary user.
+struct CasIrremplacable {
+    const char* nom;
+    const char* fichier; // the file that cannot be replaced
+    bool collant;        // donnee/ is a shared sticky folder, the file another user's (0666)
+    std::string entree;  // the session, the save given up
+    std::string erreurs; // what the save says before the ERREUR line
+    std::string prefixe; // standard error before the save's lines
+};
+
+void PrintTo(const CasIrremplacable& cas, std::ostream* flux) {
+    *flux << cas.nom;
+}
+
+class Irremplacable : public testing::TestWithParam<CasIrremplacable> {};
+
+TEST_P(Irremplacable, LaSauvegardeEchoueAvantToutRenommage) {
+    const CasIrremplacable& cas = GetParam();
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "not root: the files cannot be given to other users";
+    }
+    RepertoireTemporaire dossier;
+    remplir(&dossier, boutique());
+    Lancement lancement{.entree = cas.entree, .clavier = Lancement::Clavier::Tube};
+    if (!commeUtilisateurOrdinaire(dossier, &lancement)) {
+        GTEST_SKIP() << "privileges cannot be dropped: no ordinary user to run as";
+    }
+    const fs::path donnee = dossier.chemin() / "donnee";
+    const fs::path cible = donnee / cas.fichier;
+    if (cas.collant) {
+        ASSERT_EQ(::chown(donnee.c_str(), 0, 0), 0);
+        fs::permissions(donnee, fs::perms(01777));
+        ASSERT_EQ(::chown(cible.c_str(), AUTRE, AUTRE), 0);
+        fs::permissions(cible, fs::perms(0666));
+    } else {
+        fs::permissions(cible, fs::perms(0444));
+    }
+    const Execution e = executerDans(dossier, lancement);
+    EXPECT_EQ(e.erreurs, cas.prefixe + cas.erreurs + ECHEC);
+    EXPECT_TRUE(e.sortie.ends_with(REESSAYER + "Au revoir !\n")) << e.sortie;
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_EQ(e.fichiers, boutique());
+    EXPECT_EQ(intrus(dossier), std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Droits, Irremplacable,
+    testing::Values(CasIrremplacable{"DossierCollantAuDepart", "articles.txt", true,
+                                     CHANGEMENTS + "0\n",
+                                     "\n Problème ouverture ficher\n"
+                                     "donnee/articles.txt: Operation not permitted\n",
+                                     INVITE_MDP},
+                    CasIrremplacable{"DossierCollantAuPaiement", "client.txt", true, ACHAT + "0\n",
+                                     "fopen: Operation not permitted\n", ""},
+                    CasIrremplacable{"LectureSeuleAuPaiement", "client.txt", false, ACHAT + "0\n",
+                                     "fopen: Permission denied\n", ""}),
+    nomDuCas<CasIrremplacable>);
+
+// A target that is a mount point of its own (a file bind-mounted over it, in a mount
+// namespace of the test's own): rename cannot replace it, so the save fails before anything
+// is promised.
+TEST(CheminsParticuliers, UnPointDeMontageFaitEchouerLaSauvegardeAvantLeJournal) {
+    if (std::system("unshare -m --propagation private true 2>/dev/null") != 0) {
+        GTEST_SKIP() << "no mount namespace can be made here: no file can be bind-mounted";
+    }
+    RepertoireTemporaire dossier;
+    remplir(&dossier, boutique());
+    std::ofstream(dossier.chemin() / "monte.txt") << ARTICLES;
+    const Execution e = executerDans(
+        dossier, {.entree = CHANGEMENTS + "0\n",
+                  .clavier = Lancement::Clavier::Tube,
+                  .devant = {"unshare", "-m", "--propagation", "private", "sh", "-c",
+                             "mount --bind monte.txt donnee/articles.txt && exec \"$0\" \"$@\""}});
+    EXPECT_EQ(e.erreurs, INVITE_MDP +
+                             "\n Problème ouverture ficher\n"
+                             "donnee/articles.txt: Device or resource busy\n" +
+                             ECHEC);
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_EQ(e.fichiers, boutique());
+    EXPECT_EQ(intrus(dossier), std::set<std::string>{});
+}
+
+// The manager's quit through a link into another folder: the link stays, its target holds
+// the new data, and nothing is left beside it.
+TEST(CheminsParticuliers, UnDepartATraversUnLienLaisseLeLienEtRemplaceSaCible) {
+    RepertoireTemporaire dossier;
+    remplir(&dossier, boutiqueAvec({{"promotion.txt", "<absent>"}}));
+    const fs::path ailleurs = dossier.chemin() / "ailleurs";
+    fs::create_directory(ailleurs);
+    std::ofstream(ailleurs / "promotions.txt") << PROMOTIONS;
+    const fs::path lien = dossier.chemin() / "donnee" / "promotion.txt";
+    fs::create_symlink("../ailleurs/promotions.txt", lien);
+
+    const Execution e = executerDans(dossier, {.entree = CHANGEMENTS});
+    EXPECT_EQ(e.erreurs, INVITE_MDP);
+    EXPECT_EQ(e.statut, 0);
+    EXPECT_TRUE(fs::is_symlink(lien));
+    EXPECT_EQ(contenuFichier(ailleurs / "promotions.txt"), APRES_CHANGEMENTS.at("promotion.txt"));
+    EXPECT_EQ(e.fichiers, APRES_CHANGEMENTS);
     int entrees = 0;
     for ([[maybe_unused]] const auto& entree : fs::directory_iterator(ailleurs)) {
         ++entrees;

@@ -1,6 +1,6 @@
 #include "support/entree.h"
 
-#include "console/console.h"
+#include "console/entree.h"
 
 #include <fcntl.h>
 #include <fstream>

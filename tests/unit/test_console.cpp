@@ -1,6 +1,8 @@
 // The scanners behave like one scanf directive; the console readers refuse and re-read.
 
-#include "console/console.h"
+#include "console/balayage.h"
+#include "console/entree.h"
+#include "console/sortie.h"
 #include "core_logic/client.h"
 #include "support/capture.h"
 #include "support/entree.h"

@@ -20,6 +20,12 @@
 
 namespace {
 
+// Saves, as a lot of its own, what ajouter puts in it; true when the file is in place.
+template <typename Ajouter> bool sauver(Ajouter ajouter) {
+    Sauvegarde lot;
+    return ajouter(&lot) && validerSauvegarde(&lot).etat == IssueSauvegarde::Etat::Faite;
+}
+
 class Fichiers : public testing::Test {
   protected:
     void SetUp() override { capture_.emplace(STDERR_FILENO); }
@@ -56,7 +62,9 @@ TEST_F(Fichiers, ArticlesLusQuelQueSoitLEspacementEtSauvesDansLaMiseEnPageDuFich
     EXPECT_EQ(a_.refs[1], 102);
     EXPECT_EQ(a_.prix[1], 2.4F);
     a_.prix[0] = 1.791F;
-    EXPECT_TRUE(sauvegardArticles(a_.refs, a_.poids, a_.volumes, a_.prix, 2));
+    EXPECT_TRUE(sauver([&](Sauvegarde* lot) {
+        return sauvegardArticles(a_.refs, a_.poids, a_.volumes, a_.prix, 2, {}, lot);
+    }));
     EXPECT_EQ(erreurs(), "");
     EXPECT_EQ(fichier("articles.txt"),
               "\t 101\t  1.50\t 1.50\t 1.79\n\t 102\t  6.00\t 6.00\t 2.40\n");
@@ -130,7 +138,9 @@ TEST_F(Fichiers, CentEtUniemeEnregistrementSignaleSaufPourLesPromotions) {
     EXPECT_EQ(a_.refs[99], 100);
     EXPECT_EQ(erreurs(), "Tableau plein"
                          "Tableau plein");
-    EXPECT_TRUE(sauvegardeReduc(p_.refsArticle, p_.pourcentages, 100));
+    EXPECT_TRUE(sauver([&](Sauvegarde* lot) {
+        return sauvegardeReduc(p_.refsArticle, p_.pourcentages, 100, {}, lot);
+    }));
     EXPECT_EQ(fichier("promotion.txt"), lignes(100, "\t5\n"));
 }
 
@@ -138,14 +148,18 @@ TEST_F(Fichiers, SoldesArrondisAuCentimeEtEtatsInhabituelsConserves) {
     repertoire_.ecrire("client.txt", "42 12.345 0\n7\n-0.004\n2\n");
     ASSERT_EQ(chargerClients(), 2);
     EXPECT_EQ(c_.cagnottes[0], 12.345F);
-    EXPECT_TRUE(sauvegarde_clients(c_.numeros, c_.cagnottes, c_.etats, 2));
+    EXPECT_TRUE(sauver([&](Sauvegarde* lot) {
+        return sauvegarde_clients(c_.numeros, c_.cagnottes, c_.etats, 2, {}, lot);
+    }));
     EXPECT_EQ(fichier("client.txt"), "42 12.35 0\n7 -0.00 2\n");
     EXPECT_EQ(erreurs(), "");
 }
 
 TEST_F(Fichiers, SauverRienLaisseUnFichierVide) {
     repertoire_.ecrire("promotion.txt", "1\t10\n");
-    EXPECT_TRUE(sauvegardeReduc(p_.refsArticle, p_.pourcentages, 0));
+    EXPECT_TRUE(sauver([&](Sauvegarde* lot) {
+        return sauvegardeReduc(p_.refsArticle, p_.pourcentages, 0, {}, lot);
+    }));
     EXPECT_EQ(fichier("promotion.txt"), "");
     EXPECT_EQ(erreurs(), "");
 }
@@ -157,12 +171,20 @@ TEST_F(Fichiers, SauvegardesEchoueesLaissentLaCibleEtAucunFichierTemporaire) {
     for (const char* nom : {"articles.txt", "client.txt", "promotion.txt"}) {
         std::filesystem::create_directory(donnee / nom);
     }
-    EXPECT_FALSE(sauvegardArticles(a_.refs, a_.poids, a_.volumes, a_.prix, 0));
-    EXPECT_FALSE(sauvegarde_clients(c_.numeros, c_.cagnottes, c_.etats, 0));
-    EXPECT_FALSE(sauvegardeReduc(p_.refsArticle, p_.pourcentages, 0));
+    EXPECT_FALSE(sauver([&](Sauvegarde* lot) {
+        return sauvegardArticles(a_.refs, a_.poids, a_.volumes, a_.prix, 0, {}, lot);
+    }));
+    EXPECT_FALSE(sauver([&](Sauvegarde* lot) {
+        return sauvegarde_clients(c_.numeros, c_.cagnottes, c_.etats, 0, {}, lot);
+    }));
+    EXPECT_FALSE(sauver([&](Sauvegarde* lot) {
+        return sauvegardeReduc(p_.refsArticle, p_.pourcentages, 0, {}, lot);
+    }));
     EXPECT_EQ(erreurs(), "\n Problème ouverture ficher\n"
+                         "donnee/articles.txt: Is a directory\n"
                          "fopen: Is a directory\n"
-                         "Problème ouverture fichier.\n");
+                         "Problème ouverture fichier.\n"
+                         "donnee/promotion.txt: Is a directory\n");
     int entrees = 0;
     for (const auto& entree : std::filesystem::directory_iterator(donnee)) {
         EXPECT_TRUE(entree.is_directory()) << entree.path();
@@ -175,7 +197,9 @@ TEST_F(Fichiers, SauvegardesGardentLesDroitsDuFichierRemplace) {
     repertoire_.ecrire("client.txt", "1 0.00 0\n");
     const auto chemin = repertoire_.chemin() / "donnee" / "client.txt";
     std::filesystem::permissions(chemin, std::filesystem::perms(0640));
-    EXPECT_TRUE(sauvegarde_clients(c_.numeros, c_.cagnottes, c_.etats, 0));
+    EXPECT_TRUE(sauver([&](Sauvegarde* lot) {
+        return sauvegarde_clients(c_.numeros, c_.cagnottes, c_.etats, 0, {}, lot);
+    }));
     EXPECT_EQ(std::filesystem::status(chemin).permissions(), std::filesystem::perms(0640));
     EXPECT_EQ(erreurs(), "");
 }

@@ -122,7 +122,8 @@ TEST_F(MotDePasse, DiscordanceOuFichierNonEcrivibleGardeLAncienMotDePasse) {
     std::filesystem::create_directory(chemin);
     EXPECT_EQ(enregistrerMotDePasse(nouveau.data(), 3), -1);
     EXPECT_EQ(nouveau, "autre"); // shifted only once the file could be opened
-    EXPECT_EQ(erreurs(), "Erreur lors de l'ouverture du fichier.\n");
+    EXPECT_EQ(erreurs(),
+              "Erreur lors de l'ouverture du fichier.\ndonnee/mdp.txt: Is a directory\n");
     EXPECT_TRUE(std::filesystem::is_directory(chemin));
 }
 

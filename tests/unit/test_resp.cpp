@@ -1,7 +1,7 @@
 // Manager table operations: the price restore of a removed promotion, and the result of an
 // article addition.
 
-#include "console/console.h"
+#include "console/sortie.h"
 #include "core_logic/responsable.h"
 #include "support/capture.h"
 #include "support/cas.h"

@@ -1,7 +1,6 @@
 #include "console/balayage.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -20,9 +19,27 @@ Source sourceDe(std::FILE* flux) {
             flux};
 }
 
+// The character classes the scanners use, those of the C locale in any locale: the bytes of
+// input and of the data files mean the same whatever locale the messages are in.
+bool estBlanc(int c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool estChiffre(int c) {
+    return c >= '0' && c <= '9';
+}
+int minuscule(int c) {
+    return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+}
+bool estChiffreHexa(int c) {
+    return estChiffre(c) || (minuscule(c) >= 'a' && minuscule(c) <= 'f');
+}
+bool estAlphanumerique(int c) {
+    return estChiffre(c) || (minuscule(c) >= 'a' && minuscule(c) <= 'z');
+}
+
 int sauterBlancs(const Source& source) {
     int c = source.lire();
-    while (c != EOF && std::isspace(c) != 0) {
+    while (estBlanc(c)) {
         c = source.lire();
     }
     return c;
@@ -46,7 +63,7 @@ struct ScanReel {
     // Takes the letters of mot, in any case; false at the first one that differs.
     bool suivre(const char* mot) {
         for (; *mot != '\0'; ++mot) {
-            if (std::tolower(c) != *mot) {
+            if (minuscule(c) != *mot) {
                 return false;
             }
             prendre();
@@ -57,7 +74,7 @@ struct ScanReel {
     // Takes the digits of the base (hexadecimal or decimal); returns how many were taken.
     int chiffres(bool hexa) {
         int n = 0;
-        for (; (hexa ? std::isxdigit(c) : std::isdigit(c)) != 0; ++n) {
+        for (; hexa ? estChiffreHexa(c) : estChiffre(c); ++n) {
             prendre();
         }
         return n;
@@ -71,7 +88,7 @@ bool scannerNombre(ScanReel& scan) {
     int mantisse = 0;
     if (scan.c == '0') {
         scan.prendre();
-        hexa = std::tolower(scan.c) == 'x';
+        hexa = minuscule(scan.c) == 'x';
         mantisse = hexa ? 0 : 1; // the 0 is a digit, but for the one of 0x
         if (hexa) {
             scan.prendre();
@@ -85,7 +102,7 @@ bool scannerNombre(ScanReel& scan) {
     if (mantisse == 0) {
         return false;
     }
-    if (std::tolower(scan.c) != (hexa ? 'p' : 'e')) {
+    if (minuscule(scan.c) != (hexa ? 'p' : 'e')) {
         return true;
     }
     scan.prendre();
@@ -102,16 +119,16 @@ bool scannerReel(ScanReel& scan) {
         scan.prendre();
     }
     bool complet = false;
-    if (std::tolower(scan.c) == 'i') {
-        complet = scan.suivre("inf") && (std::tolower(scan.c) != 'i' || scan.suivre("inity"));
-    } else if (std::tolower(scan.c) != 'n') {
+    if (minuscule(scan.c) == 'i') {
+        complet = scan.suivre("inf") && (minuscule(scan.c) != 'i' || scan.suivre("inity"));
+    } else if (minuscule(scan.c) != 'n') {
         complet = scannerNombre(scan);
     } else if (scan.suivre("nan")) {
         complet = scan.c != '(';
         if (!complet) {
             do {
                 scan.prendre();
-            } while (scan.c != EOF && (std::isalnum(scan.c) != 0 || scan.c == '_'));
+            } while (estAlphanumerique(scan.c) || scan.c == '_');
             complet = scan.c == ')';
             if (complet) {
                 scan.prendre();
@@ -150,7 +167,7 @@ Lecture lireEntier(const Source& source, int* valeur) {
     if (c == '+' || c == '-') {
         c = source.lire();
     }
-    if (std::isdigit(c) == 0) {
+    if (!estChiffre(c)) {
         source.rendre(c);
         return Lecture::Invalide;
     }
@@ -158,7 +175,7 @@ Lecture lireEntier(const Source& source, int* valeur) {
     // digits is consumed and an out-of-range value is refused rather than wrapped.
     constexpr std::int64_t plafond = std::int64_t{INT_MAX} + 2;
     std::int64_t absolu = 0;
-    for (; std::isdigit(c) != 0; c = source.lire()) {
+    for (; estChiffre(c); c = source.lire()) {
         absolu = std::min(plafond, absolu * 10 + (c - '0'));
     }
     source.rendre(c);
@@ -176,7 +193,7 @@ Lecture lireMot(const Source& source, std::string* mot) {
         return Lecture::Fin;
     }
     mot->clear();
-    for (; c != EOF && std::isspace(c) == 0; c = source.lire()) {
+    for (; c != EOF && !estBlanc(c); c = source.lire()) {
         mot->push_back(static_cast<char>(c));
     }
     source.rendre(c);

@@ -3,7 +3,7 @@
 #include "console/entree.h"
 #include "console/sortie.h"
 #include "core_logic/fichier.h"
-#include "core_logic/stockage.h"
+#include "core_logic/ouverture.h"
 #include "interface/lectures.h"
 
 #include <algorithm>
@@ -108,14 +108,24 @@ bool ecrireClients(std::FILE* fichier, const int* numeros, const float* cagnotte
 
 bool sauvegarde_clients(const int* numeros, const float* cagnottes, const int* etats, int nbClients,
                         const PartieNonLue& suite, Sauvegarde* lot) {
-    const bool reussi = enregistrerFichier(
-        lot, FICHIER_CLIENTS, Droits::Partages,
+    const int erreur = lot->ajouter(
+        FICHIER_CLIENTS, Droits::Partages,
         [&](std::FILE* f) { return ecrireClients(f, numeros, cagnottes, etats, nbClients); },
         suite);
-    if (!reussi) {
+    if (erreur != 0) {
+        errno = erreur;
         signalerSysteme("fopen");
     }
-    return reussi;
+    return erreur == 0;
+}
+
+IssueSauvegarde sauvegarderRegistre(const TableClients& clients) {
+    Sauvegarde lot;
+    if (!sauvegarde_clients(clients.numeros, clients.cagnottes, clients.etats, clients.nbClients,
+                            clients.suite, &lot)) {
+        return {};
+    }
+    return validerSauvegarde(&lot);
 }
 
 bool ajuster_cagnotte(float cagnotte, double taux, float montant, float* resultat) {

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "core_logic/enregistrement.h"
 #include "core_logic/tables.h"
 
 #include <cstddef>
 #include <cstdio>
-
-class Sauvegarde;
 
 // Client core logic: the validated console readers, the searches over int columns, the
 // client file, the cart with its kitty arithmetic, its running totals and limit warnings,
@@ -55,12 +54,15 @@ void chargerRegistre(TableClients* clients);
 [[nodiscard]] bool ecrireClients(std::FILE* fichier, const int* numeros, const float* cagnottes,
                                  const int* etats, int nbClients);
 
-// Rewrites the client file from the first nbClients entries, balances to the cent, followed
-// by the unread part suite of the current file; with a lot, only prepares it there. Returns
-// true on success; on failure the old file stays whole and the failure is reported.
+// Writes the new client file into lot, from the first nbClients entries, balances to the
+// cent, followed by the unread part suite of the current file; replaces nothing yet.
+// Returns true when it is ready; false, reported ("fopen: reason"), when it cannot be.
 [[nodiscard]] bool sauvegarde_clients(const int* numeros, const float* cagnottes, const int* etats,
-                                      int nbClients, const PartieNonLue& suite = {},
-                                      Sauvegarde* lot = nullptr);
+                                      int nbClients, const PartieNonLue& suite, Sauvegarde* lot);
+
+// Saves the client file from *clients as a lot of its own (the checkout's save): every
+// failure and notice told on standard error.
+[[nodiscard]] IssueSauvegarde sauvegarderRegistre(const TableClients& clients);
 
 // Kitty credit rate: a cart line credits the client's kitty with this share of its price.
 inline constexpr double TAUX_CAGNOTTE = 0.1;

@@ -3,7 +3,6 @@
 #include "console/balayage.h"
 #include "console/sortie.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -34,7 +33,7 @@ bool lireChampReel(std::FILE* fichier, float* valeur) {
 
 bool prochainEnregistrement(std::FILE* fichier) {
     int c = getc_unlocked(fichier);
-    while (c != EOF && std::isspace(c) != 0) {
+    while (c == ' ' || (c >= '\t' && c <= '\r')) { // the C locale's white space, in any locale
         c = getc_unlocked(fichier);
     }
     if (c == EOF) {

@@ -3,8 +3,9 @@
 #include "console/balayage.h"
 #include "console/sortie.h"
 #include "core_logic/client.h"
+#include "core_logic/enregistrement.h"
 #include "core_logic/fichier.h"
-#include "core_logic/stockage.h"
+#include "core_logic/ouverture.h"
 #include "interface/interface_resp.h"
 
 #include <algorithm>
@@ -71,14 +72,15 @@ bool ecrireArticles(std::FILE* fichier, const int* refs, const float* poids, con
 
 bool sauvegardArticles(const int* refs, const float* poids, const float* volumes, const float* prix,
                        int nbArticles, const PartieNonLue& suite, Sauvegarde* lot) {
-    const bool reussi = enregistrerFichier(
-        lot, FICHIER_ARTICLES, Droits::Partages,
+    const int erreur = lot->ajouter(
+        FICHIER_ARTICLES, Droits::Partages,
         [&](std::FILE* f) { return ecrireArticles(f, refs, poids, volumes, prix, nbArticles); },
         suite);
-    if (!reussi) {
+    if (erreur != 0) {
         signaler("\n Problème ouverture ficher\n");
+        signalerEchecFichier(FICHIER_ARTICLES, erreur);
     }
-    return reussi;
+    return erreur == 0;
 }
 
 int lirePromotions(std::FILE* fichier, int* refsArticle, int* pourcentages, int capacite,
@@ -129,14 +131,15 @@ bool ecrirePromotions(std::FILE* fichier, const int* refsArticle, const int* pou
 
 bool sauvegardeReduc(const int* refsArticle, const int* pourcentages, int nbPromotions,
                      const PartieNonLue& suite, Sauvegarde* lot) {
-    const bool reussi = enregistrerFichier(
-        lot, FICHIER_PROMOTIONS, Droits::Partages,
+    const int erreur = lot->ajouter(
+        FICHIER_PROMOTIONS, Droits::Partages,
         [&](std::FILE* f) { return ecrirePromotions(f, refsArticle, pourcentages, nbPromotions); },
         suite);
-    if (!reussi) {
+    if (erreur != 0) {
         signaler("Problème ouverture fichier.\n");
+        signalerEchecFichier(FICHIER_PROMOTIONS, erreur);
     }
-    return reussi;
+    return erreur == 0;
 }
 
 namespace {
@@ -184,30 +187,44 @@ int decodageMDP(char* saisie) {
     return egal ? 0 : -2;
 }
 
-int enregistrerMotDePasse(char* motDePasse, int decalage) {
-    // Shifted in a copy, so that a failed save leaves the password as it was given.
+bool ecrireMotDePasse(std::FILE* flux, const char* motDePasse, int decalage) {
     std::string chiffre = motDePasse;
-    const bool reussi = enregistrerFichier(nullptr, FICHIER_MDP, Droits::Prives, [&](std::FILE* f) {
-        chiffrementCesar(chiffre.data(), decalage);
-        return std::fprintf(f, "%s %d", chiffre.c_str(), decalage) >= 0;
-    });
-    if (reussi) {
-        std::copy(chiffre.begin(), chiffre.end(), motDePasse);
-    }
+    chiffrementCesar(chiffre.data(), decalage);
+    const bool ecrit = std::fprintf(flux, "%s %d", chiffre.c_str(), decalage) >= 0;
     effacerSecret(chiffre.data(), chiffre.size());
-    if (!reussi) {
+    return ecrit;
+}
+
+int enregistrerMotDePasse(char* motDePasse, int decalage) {
+    // Shifted in place only once saved, so that a failed save leaves it as it was given.
+    Sauvegarde lot;
+    const int erreur = lot.ajouter(FICHIER_MDP, Droits::Prives, [&](std::FILE* f) {
+        return ecrireMotDePasse(f, motDePasse, decalage);
+    });
+    IssueSauvegarde issue{};
+    if (erreur != 0) {
         signaler("Erreur lors de l'ouverture du fichier.\n");
-        return -1;
+        signalerEchecFichier(FICHIER_MDP, erreur);
+    } else {
+        issue = validerSauvegarde(&lot);
+        signalerMiseSurDisque(issue);
     }
-    return 0;
+    if (issue.tenue()) {
+        chiffrementCesar(motDePasse, decalage);
+    }
+    return issue.tenue() ? 0 : -1;
+}
+
+bool memesMotsDePasse(const char* nouveau, const char* confirmation) {
+    if (std::strcmp(nouveau, confirmation) != 0) {
+        signaler("\tLes mot de passe ne sont pas identiques !\n");
+        return false;
+    }
+    return true;
 }
 
 int verifModifMDP(char* nouveau, const char* confirmation, int decalage) {
-    if (std::strcmp(nouveau, confirmation) != 0) {
-        signaler("\tLes mot de passe ne sont pas identiques !\n");
-        return -1;
-    }
-    return enregistrerMotDePasse(nouveau, decalage);
+    return memesMotsDePasse(nouveau, confirmation) ? enregistrerMotDePasse(nouveau, decalage) : -1;
 }
 
 void effacerSecret(char* texte, std::size_t taille) {

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "core_logic/sauvegarde.h"
 #include "core_logic/tables.h"
 
 #include <cstddef>
 #include <cstdio>
-
-class Sauvegarde;
 
 // Manager core logic: the articles and promotions files, and the letter-shifted password
 // file.
@@ -31,12 +30,12 @@ void chargerCatalogue(TableArticles* articles);
 [[nodiscard]] bool ecrireArticles(std::FILE* fichier, const int* refs, const float* poids,
                                   const float* volumes, const float* prix, int nbArticles);
 
-// Rewrites the articles file from the first nbArticles entries, reals to the cent, followed
-// by the unread part suite of the current file; with a lot, only prepares it there. Returns
-// true on success; on failure the old file stays whole and the failure is reported.
+// Writes the new articles file into lot, from the first nbArticles entries, reals to the
+// cent, followed by the unread part suite of the current file; replaces nothing yet. Returns
+// true when it is ready; false, reported with the file and the reason, when it cannot be.
 [[nodiscard]] bool sauvegardArticles(const int* refs, const float* poids, const float* volumes,
-                                     const float* prix, int nbArticles,
-                                     const PartieNonLue& suite = {}, Sauvegarde* lot = nullptr);
+                                     const float* prix, int nbArticles, const PartieNonLue& suite,
+                                     Sauvegarde* lot);
 
 // Reads promotion records from fichier (the promotions file), at most capacite entries (a
 // full table stops silently, a broken record or a read error is reported); *suite tells
@@ -59,12 +58,11 @@ void chargerPromotions(TablePromotions* promotions);
 [[nodiscard]] bool ecrirePromotions(std::FILE* fichier, const int* refsArticle,
                                     const int* pourcentages, int nbPromotions);
 
-// Rewrites the promotions file from the first nbPromotions entries, followed by the unread
-// part suite of the current file; with a lot, only prepares it there. Returns true on
-// success; on failure the old file stays whole and the failure is reported.
+// Writes the new promotions file into lot, from the first nbPromotions entries, followed by
+// the unread part suite of the current file; replaces nothing yet. Returns true when it is
+// ready; false, reported with the file and the reason, when it cannot be.
 [[nodiscard]] bool sauvegardeReduc(const int* refsArticle, const int* pourcentages,
-                                   int nbPromotions, const PartieNonLue& suite = {},
-                                   Sauvegarde* lot = nullptr);
+                                   int nbPromotions, const PartieNonLue& suite, Sauvegarde* lot);
 
 // Shifts every ASCII letter of texte forward by decalage places in its own case, in place;
 // other bytes are left as they are.
@@ -78,10 +76,17 @@ void dechiffrerCesar(char* texte, int decalage);
 // opened or does not hold a word and a number.
 [[nodiscard]] int decodageMDP(char* saisie);
 
+// Writes into flux the password file's text: motDePasse shifted by decalage (in a copy,
+// wiped afterwards) and the shift. False on a failed write.
+[[nodiscard]] bool ecrireMotDePasse(std::FILE* flux, const char* motDePasse, int decalage);
+
 // Shifts motDePasse in place and writes it with its shift as the password file (owner
 // only). Returns 0, or -1 (reported) when the file cannot be written; the old file then
 // stays whole.
 [[nodiscard]] int enregistrerMotDePasse(char* motDePasse, int decalage);
+
+// True when confirmation is exactly nouveau; false, said on standard error, otherwise.
+[[nodiscard]] bool memesMotsDePasse(const char* nouveau, const char* confirmation);
 
 // Saves nouveau with enregistrerMotDePasse if it equals confirmation. Returns 0 when saved,
 // -1 (reported) when the entries differ or the file cannot be written.

@@ -213,12 +213,11 @@ int global_client() {
                                 clients.nbClients, budget, clients.etats, session.volumeMax,
                                 session.chargeMax, cagnotteChargee);
             {
-                const bool sauve = sauvegarderAvecReprise([&] {
-                    return sauvegarde_clients(clients.numeros, clients.cagnottes, clients.etats,
-                                              clients.nbClients, clients.suite);
-                });
+                const IssueSauvegarde issue =
+                    sauvegarderAvecReprise([&] { return sauvegarderRegistre(clients); });
+                signalerMiseSurDisque(issue);
                 afficher("Au revoir !\n");
-                return sauve ? 0 : 1;
+                return issue.etat == IssueSauvegarde::Etat::Faite ? 0 : 1;
             }
         default: // 0: the menu is shown again
             break;

@@ -4,8 +4,8 @@
 #include "console/sortie.h"
 #include "console/terminal.h"
 #include "core_logic/client.h"
+#include "core_logic/enregistrement.h"
 #include "core_logic/responsable.h"
-#include "core_logic/stockage.h"
 #include "core_logic/tables.h"
 #include "interface/lectures.h"
 
@@ -41,8 +41,8 @@ int saisirOuiNon() {
 
 // The three files of the manager's quit as one save: each is prepared in turn (each failure
 // reported by its saver), and only when all three are complete are they put in place.
-bool sauvegarderTables(const TableArticles& articles, const TableClients& clients,
-                       const TablePromotions& promotions) {
+IssueSauvegarde sauvegarderTables(const TableArticles& articles, const TableClients& clients,
+                                  const TablePromotions& promotions) {
     Sauvegarde lot;
     bool prets = sauvegardArticles(articles.refs, articles.poids, articles.volumes, articles.prix,
                                    articles.nbArticles, articles.suite, &lot);
@@ -52,14 +52,7 @@ bool sauvegarderTables(const TableArticles& articles, const TableClients& client
     prets = sauvegardeReduc(promotions.refsArticle, promotions.pourcentages,
                             promotions.nbPromotions, promotions.suite, &lot) &&
             prets;
-    if (!prets) {
-        return false;
-    }
-    if (lot.valider() == Sauvegarde::Issue::Echec) {
-        signalerSysteme(FICHIER_JOURNAL);
-        return false;
-    }
-    return true;
+    return prets ? validerSauvegarde(&lot) : IssueSauvegarde{};
 }
 
 void afficherLigneClient(int numero, float cagnotte, int etat) {
@@ -158,17 +151,21 @@ int global_resp() {
         case 13:
             affichModifMDP();
             break;
-        case 14:
-            if (!sauvegarderAvecReprise(
-                    [&] { return sauvegarderTables(articles, clients, promotions); })) {
+        case 14: {
+            const IssueSauvegarde issue = sauvegarderAvecReprise(
+                [&] { return sauvegarderTables(articles, clients, promotions); });
+            if (!issue.tenue()) {
                 afficher("Au revoir !\n");
                 return 1;
             }
             afficher("Sauvegarde des articles effectuée.\n");
             afficher("Sauvegarde des clients effectuée.\n");
             afficher("Sauvegarde des réductions effectuée.\n");
+            signalerMiseSurDisque(issue);
             afficher("Au revoir !\n");
-            return 0;
+            // A save left to the next start, or not confirmed on disk, is not complete.
+            return issue.etat == IssueSauvegarde::Etat::Faite ? 0 : 1;
+        }
         default: // 0, the only other choice menu_resp lets through
             afficher("Veuillez entrer un choix valide ! \n");
             break;
@@ -413,7 +410,12 @@ void affichModifMDP() {
         afficher("\t Vous quittez le menu de modification du mot de passe.\n");
         return;
     }
+    if (affichNouveauMDP(verifModifMDP) == 0) {
+        afficher("\t\033[32mMot de passe modifié avec succès!\033[0m\n");
+    }
+}
 
+int affichNouveauMDP(const EnregistrementMDP& enregistrer) {
     // Words are read whole, whatever their length, so no buffer can overrun; "%s" cannot
     // fail short of the end of input, which ends the program. On a terminal they are typed
     // without echo.
@@ -423,7 +425,7 @@ void affichModifMDP() {
     if (nouveau.size() > LONGUEUR_MDP_MAX) {
         effacerSecret(nouveau.data(), nouveau.size());
         afficher("\t /!/ Mot de passe trop long /!/ \n");
-        return;
+        return -1;
     }
     std::string confirmation =
         saisirSecret("Veuillez entrer à nouveau le mot de passe.\n\t", FormeSecret::Mot);
@@ -436,13 +438,11 @@ void affichModifMDP() {
     // A word holding a NUL byte could be neither stored whole nor typed at the login.
     const bool sansNul =
         nouveau.find('\0') == std::string::npos && confirmation.find('\0') == std::string::npos;
-    const int resultat =
-        sansNul ? verifModifMDP(nouveau.data(), confirmation.c_str(), decalage) : -1;
+    const int resultat = sansNul ? enregistrer(nouveau.data(), confirmation.c_str(), decalage) : -1;
     effacerSecret(nouveau.data(), nouveau.size());
     effacerSecret(confirmation.data(), confirmation.size());
-    if (resultat == 0) {
-        afficher("\t\033[32mMot de passe modifié avec succès!\033[0m\n");
-    } else {
+    if (resultat != 0) {
         afficher("\t/!/ Erreur lors du changement de mot de passe. /!/\n");
     }
+    return resultat == 0 ? 0 : -1;
 }

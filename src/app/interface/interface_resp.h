@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // Manager interface: the console dialogues of the manager session, and the catalogue
 // listing that both sessions show.
 
@@ -70,3 +72,13 @@ void creerReduc(int* refsArticle, int* pourcentages, int* nbPromotions, int capa
 // Password change dialogue: asks for confirmation, the new password twice and the shift,
 // then saves it at once through verifModifMDP; reports the outcome.
 void affichModifMDP();
+
+// What becomes of a new password once read: given the word, its second entry and the shift,
+// returns 0 when it was saved, anything else (reported) when not.
+using EnregistrementMDP = std::function<int(char* nouveau, const char* confirmation, int decalage)>;
+
+// The password change from the new password on: asks for the word (at most 20 characters)
+// and its second entry, without echo on a terminal, and for the shift, then hands them to
+// enregistrer. Returns 0 when saved; -1 when the word was too long or enregistrer failed,
+// either said on standard output. The success line is the caller's.
+[[nodiscard]] int affichNouveauMDP(const EnregistrementMDP& enregistrer);

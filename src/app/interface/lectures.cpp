@@ -65,16 +65,18 @@ int saisirOuiNon(Refus refus, Vidage vidage) {
                          [](int reponse) { return reponse == 0 || reponse == 1; });
 }
 
-bool sauvegarderAvecReprise(const std::function<bool()>& sauvegarder) {
-    while (!sauvegarder()) {
+IssueSauvegarde sauvegarderAvecReprise(const std::function<IssueSauvegarde()>& sauvegarder) {
+    IssueSauvegarde issue = sauvegarder();
+    while (!issue.tenue()) {
         signaler("\033[31mERREUR : La sauvegarde a échoué ; les fichiers de donnee/ n'ont pas été "
                  "modifiés.\033[0m\n");
         afficher("Réessayer la sauvegarde ? (1 pour Oui, 0 pour Non) : ");
         if (saisirOuiNon({"\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non :\033[0m ",
                           Canal::Erreurs},
                          Vidage::AvantMessage) == 0) {
-            return false;
+            return issue;
         }
+        issue = sauvegarder();
     }
-    return true;
+    return issue;
 }

@@ -2,6 +2,7 @@
 
 #include "console/entree.h"
 #include "console/sortie.h"
+#include "core_logic/enregistrement.h"
 
 #include <functional>
 #include <type_traits>
@@ -77,7 +78,8 @@ enum class Recherche { Present, Absent };
 // stays in the input.
 [[nodiscard]] int saisirOuiNon(Refus refus, Vidage vidage);
 
-// Runs sauvegarder until it succeeds, asking after each failure (with the failure message on
-// standard error) whether to try again, read like the checkout's yes/no questions. Returns
-// true once saved, false when the user gives up.
-[[nodiscard]] bool sauvegarderAvecReprise(const std::function<bool()>& sauvegarder);
+// Runs sauvegarder until its save holds (done, or left to the next start), asking after each
+// failure (with the failure message on standard error) whether to try again, read like the
+// checkout's yes/no questions. Returns the last issue: Echec when the user gives up.
+[[nodiscard]] IssueSauvegarde
+sauvegarderAvecReprise(const std::function<IssueSauvegarde()>& sauvegarder);

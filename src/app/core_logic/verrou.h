@@ -1,0 +1,23 @@
+#pragma once
+
+// The session lock: one session at a time works on donnee/.
+
+inline constexpr const char* DOSSIER_DONNEES = "donnee";
+
+// An exclusive advisory lock (flock) on donnee/ itself, taken without waiting and held for
+// the object's lifetime. No lock file is left: a crash releases it.
+class VerrouDonnees {
+  public:
+    VerrouDonnees();
+    ~VerrouDonnees();
+    VerrouDonnees(const VerrouDonnees&) = delete;
+    VerrouDonnees& operator=(const VerrouDonnees&) = delete;
+
+    // 0 when this session holds donnee/, EWOULDBLOCK when another process holds it, else the
+    // errno value of the failed open (ENOENT: no donnee/) or flock.
+    [[nodiscard]] int erreur() const { return erreur_; }
+
+  private:
+    int fd_;
+    int erreur_ = 0;
+};

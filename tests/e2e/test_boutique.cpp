@@ -1,0 +1,682 @@
+// A shop from nothing and a first hour without a stumble: panier --init, the notices about
+// a missing or unwritable donnee/, the system's reasons in the user's language (and nothing
+// else of the locale), and a usage text that fits 80 columns.
+
+#include "e2e/resp_commun.h"
+#include "e2e/session_client.h"
+#include "support/cas.h"
+#include "support/lanceur.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string INVITE_NOUVEAU =
+    "Veuillez entrer le nouveau mot de passe.\n\n\tMAXIXMUM 20 CARACTERES ET SEULEMENT DES "
+    "LETTRES\n\t";
+const std::string INVITE_CONFIRMATION = "Veuillez entrer à nouveau le mot de passe.\n\t";
+const std::string INVITE_DECALAGE = "\t Veuillez entrer le nouveau décalage\n";
+const std::string REFUS_DECALAGE = "\t Veuillez entrer un nombre valide : ";
+const std::string TROP_LONG = "\t /!/ Mot de passe trop long /!/ \n";
+const std::string DIFFERENTS = "\tLes mot de passe ne sont pas identiques !\n";
+const std::string ECHEC_MDP = "\t/!/ Erreur lors du changement de mot de passe. /!/\n";
+const std::string PRETE = "La boutique est prête dans donnee/ : connectez-vous comme "
+                          "responsable (choix 1) pour ajouter ses clients et ses articles.\n";
+const std::string DEJA = "\033[31mERREUR : donnee/ contient déjà les fichiers d'une boutique ; "
+                         "--init ne remplace rien.\033[0m\n";
+const std::string VERROU = "\033[31mERREUR : Le dossier donnee/ est utilisé par une autre "
+                           "session de panier ; réessayez plus tard.\033[0m\n";
+
+// The shop --init makes with the password "patron" and the shift 3.
+const std::map<std::string, std::string> BOUTIQUE_VIDE = {
+    {"articles.txt", ""}, {"client.txt", ""}, {"promotion.txt", ""}, {"mdp.txt", resp::MDP}};
+
+std::string noticeSansDossier(const RepertoireTemporaire& dossier) {
+    return "Attention : aucun dossier donnee/ dans " + fs::canonical(dossier.chemin()).string() +
+           " ; les fichiers de la boutique y sont attendus.\n";
+}
+
+std::string noticeNonInscriptible(const std::string& raison) {
+    return "Attention : donnee/ n'est pas accessible en écriture (" + raison +
+           ") ; aucune sauvegarde ne pourra être faite.\n";
+}
+
+mode_t umaskCourant() {
+    const mode_t masque = ::umask(0);
+    ::umask(masque);
+    return masque;
+}
+
+fs::perms droits(const fs::path& chemin) {
+    return fs::status(chemin).permissions() & fs::perms::all;
+}
+
+// ---------------------------------------------------------------------------------------
+// --init
+
+// What donnee/ is before --init.
+enum class Depart { Absent, Vide, AutreFichier };
+
+void preparer(const RepertoireTemporaire& dossier, Depart depart) {
+    if (depart == Depart::Absent) {
+        fs::remove(dossier.chemin() / "donnee");
+    } else if (depart == Depart::AutreFichier) {
+        dossier.ecrire("lisez-moi.txt", "notes\n");
+    }
+}
+
+struct CasInit {
+    const char* nom;
+    Depart depart;
+    std::string entree;
+    std::string sortie; // what follows the first prompt
+};
+
+void PrintTo(const CasInit& cas, std::ostream* flux) {
+    *flux << cas.nom;
+}
+
+class InitReussie : public testing::TestWithParam<CasInit> {};
+
+TEST_P(InitReussie, CreeLesQuatreFichiersEtLaConnexionSOuvreAvecLeMotDePasse) {
+    const CasInit& cas = GetParam();
+    const RepertoireTemporaire dossier;
+    preparer(dossier, cas.depart);
+    const Execution e =
+        executerDans(dossier, Lancement{.entree = cas.entree, .arguments = {"--init"}});
+    EXPECT_EQ(e.sortie, INVITE_NOUVEAU + cas.sortie);
+    EXPECT_EQ(e.erreurs, "");
+    EXPECT_EQ(e.statut, 0);
+    std::map<std::string, std::string> attendus = BOUTIQUE_VIDE;
+    if (cas.depart == Depart::AutreFichier) {
+        attendus["lisez-moi.txt"] = "notes\n";
+    }
+    EXPECT_EQ(e.fichiers, attendus);
+    const fs::path donnee = dossier.chemin() / "donnee";
+    const auto partages = static_cast<fs::perms>(0666 & ~umaskCourant());
+    EXPECT_EQ(droits(donnee / "mdp.txt"), fs::perms::owner_read | fs::perms::owner_write);
+    for (const char* nom : {"articles.txt", "client.txt", "promotion.txt"}) {
+        EXPECT_EQ(droits(donnee / nom), partages) << nom;
+    }
+    if (cas.depart == Depart::Absent) {
+        EXPECT_EQ(droits(donnee), static_cast<fs::perms>(0777 & ~umaskCourant()));
+    }
+    EXPECT_EQ(std::set<std::string>{}, [&] {
+        std::set<std::string> autres;
+        for (const auto& entree : fs::directory_iterator(donnee)) {
+            const std::string nom = entree.path().filename().string();
+            if (attendus.count(nom) == 0) {
+                autres.insert(nom);
+            }
+        }
+        return autres;
+    }());
+
+    // The shop opens: the manager logs in with the new password and quits, saving.
+    const Execution connexion = executerDans(dossier, {.entree = resp::CONNEXION + "14\n"});
+    EXPECT_EQ(connexion.sortie, resp::session({}));
+    EXPECT_EQ(connexion.statut, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Init, InitReussie,
+    testing::Values(CasInit{"SansDossier", Depart::Absent, "patron\npatron\n3\n",
+                            INVITE_CONFIRMATION + INVITE_DECALAGE + PRETE},
+                    CasInit{"DossierVide", Depart::Vide, "patron\npatron\n3\n",
+                            INVITE_CONFIRMATION + INVITE_DECALAGE + PRETE},
+                    CasInit{"DossierSansLesQuatreFichiers", Depart::AutreFichier,
+                            "patron\npatron\n3\n", INVITE_CONFIRMATION + INVITE_DECALAGE + PRETE},
+                    // The change dialogue's reading rules: blank lines skipped, two words on one
+                    // line, a refused shift read again.
+                    CasInit{"LignesVidesDeuxMotsEtDecalageRefuse", Depart::Absent,
+                            "\n\npatron patron\nx\n-1\n3\n",
+                            INVITE_CONFIRMATION + INVITE_DECALAGE + REFUS_DECALAGE +
+                                REFUS_DECALAGE + PRETE}),
+    nomDuCas<CasInit>);
+
+struct CasRefus {
+    const char* nom;
+    std::string entree;
+    std::string sortie; // what follows the first prompt
+    std::string erreurs;
+};
+
+void PrintTo(const CasRefus& cas, std::ostream* flux) {
+    *flux << cas.nom;
+}
+
+class InitRefusee : public testing::TestWithParam<std::tuple<CasRefus, Depart>> {};
+
+TEST_P(InitRefusee, NeCreeRienEtFinitParLeStatutUn) {
+    const auto& [cas, depart] = GetParam();
+    const RepertoireTemporaire dossier;
+    preparer(dossier, depart);
+    const Execution e =
+        executerDans(dossier, Lancement{.entree = cas.entree, .arguments = {"--init"}});
+    EXPECT_EQ(e.sortie, INVITE_NOUVEAU + cas.sortie);
+    EXPECT_EQ(e.erreurs, cas.erreurs);
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_EQ(fs::exists(dossier.chemin() / "donnee"), depart != Depart::Absent);
+    const std::map<std::string, std::string> autre = {{"lisez-moi.txt", "notes\n"}};
+    EXPECT_EQ(e.fichiers, depart == Depart::AutreFichier ? autre : decltype(autre){});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Init, InitRefusee,
+    testing::Combine(
+        testing::Values(CasRefus{"EntreesDifferentes", "patron\npatrom\n3\n",
+                                 INVITE_CONFIRMATION + INVITE_DECALAGE + ECHEC_MDP, DIFFERENTS},
+                        CasRefus{"MotDe21Caracteres",
+                                 "abcdefghijklmnopqrstu\nabcdefghijklmnopqrstu\n3\n", TROP_LONG,
+                                 ""},
+                        CasRefus{"FinDEntreeAvantLaConfirmation", "patron\n", INVITE_CONFIRMATION,
+                                 resp::FIN_ENTREE},
+                        CasRefus{"FinDEntreeAvantLeDecalage", "patron\npatron\n",
+                                 INVITE_CONFIRMATION + INVITE_DECALAGE, resp::FIN_ENTREE}),
+        testing::Values(Depart::Absent, Depart::Vide, Depart::AutreFichier)),
+    [](const testing::TestParamInfo<std::tuple<CasRefus, Depart>>& instance) {
+        const Depart depart = std::get<1>(instance.param);
+        return std::string(std::get<0>(instance.param).nom) +
+               (depart == Depart::Absent ? "SansDossier"
+                : depart == Depart::Vide ? "DossierVide"
+                                         : "AutreFichier");
+    });
+
+TEST(Init, UnMotDe20CaracteresEstAccepte) {
+    const RepertoireTemporaire dossier;
+    const std::string mot(20, 'a');
+    const Execution e = executerDans(
+        dossier, Lancement{.entree = mot + "\n" + mot + "\n0\n", .arguments = {"--init"}});
+    EXPECT_EQ(e.statut, 0);
+    EXPECT_EQ(e.fichiers.at("mdp.txt"), mot + " 0");
+}
+
+class InitEnPanne : public testing::TestWithParam<const char*> {};
+
+// A shop that cannot be saved whole is not made, and not said to be: the file that failed
+// (each of the four in turn, or the folder's rename) leaves no file and no donnee/.
+TEST_P(InitEnPanne, NeLaisseRienEtFinitParLeStatutUn) {
+    const RepertoireTemporaire dossier;
+    fs::remove(dossier.chemin() / "donnee");
+    const Execution e = executerDans(dossier, Lancement{.entree = "patron\npatron\n3\n",
+                                                        .arguments = {"--init"},
+                                                        .pannes = {GetParam()}});
+    EXPECT_EQ(e.sortie, INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE + ECHEC_MDP);
+    EXPECT_NE(e.erreurs, "");
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_FALSE(fs::exists(dossier.chemin() / "donnee"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Init, InitEnPanne,
+                         testing::Values("PANIER_PANNE_FSYNC=1", "PANIER_PANNE_FSYNC=2",
+                                         "PANIER_PANNE_FSYNC=3", "PANIER_PANNE_FSYNC=4",
+                                         "PANIER_PANNE_RENAME=1"),
+                         [](const testing::TestParamInfo<const char*>& instance) {
+                             std::string nom = instance.param;
+                             nom = nom.substr(nom.find("PANNE_") + 6);
+                             nom[nom.find('=')] = '_';
+                             return nom;
+                         });
+
+// In a donnee/ that holds other files, the four are added one by one: the one that fails
+// (each in turn) takes those already added away with it.
+class InitAjoutEnPanne : public testing::TestWithParam<int> {};
+
+TEST_P(InitAjoutEnPanne, RetireLesFichiersDejaAjoutes) {
+    const RepertoireTemporaire dossier;
+    preparer(dossier, Depart::AutreFichier);
+    const Execution e = executerDans(
+        dossier, Lancement{.entree = "patron\npatron\n3\n",
+                           .arguments = {"--init"},
+                           .pannes = {"PANIER_PANNE_RENAME=" + std::to_string(GetParam())}});
+    EXPECT_EQ(e.sortie, INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE + ECHEC_MDP);
+    EXPECT_NE(e.erreurs.find(": Input/output error\n"), std::string::npos) << e.erreurs;
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_EQ(e.fichiers, (std::map<std::string, std::string>{{"lisez-moi.txt", "notes\n"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Init, InitAjoutEnPanne, testing::Range(1, 5));
+
+// A shop made whole whose last sync fails is said to be ready, then that it could not be
+// confirmed on disk, with the status 1.
+TEST(Init, UneMiseSurDisqueNonConfirmeeSuitLaBoutiquePrete) {
+    const RepertoireTemporaire dossier;
+    fs::remove(dossier.chemin() / "donnee");
+    const Execution e =
+        executerDans(dossier, Lancement{.entree = "patron\npatron\n3\n",
+                                        .arguments = {"--init"},
+                                        .pannes = {"PANIER_PANNE_FSYNC_DOSSIER=2"}});
+    EXPECT_EQ(e.sortie, INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE + PRETE);
+    EXPECT_EQ(e.erreurs, "Attention : donnee/ : la sauvegarde est faite, mais sa mise sur disque "
+                         "n'a pas pu être confirmée (Input/output error).\n");
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_EQ(e.fichiers, BOUTIQUE_VIDE);
+}
+
+class InitSurBoutique : public testing::TestWithParam<const char*> {};
+
+TEST_P(InitSurBoutique, NeDemandeRienEtNeRemplaceRien) {
+    const RepertoireTemporaire dossier;
+    const std::map<std::string, std::string> avant = {{GetParam(), "à garder\n"}};
+    const Execution e = executerDans(
+        dossier,
+        Lancement{.fichiers = avant, .entree = "patron\npatron\n3\n", .arguments = {"--init"}});
+    EXPECT_EQ(e.sortie, "");
+    EXPECT_EQ(e.erreurs, DEJA);
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_EQ(e.fichiers, avant);
+}
+
+INSTANTIATE_TEST_SUITE_P(Init, InitSurBoutique,
+                         testing::Values("articles.txt", "client.txt", "promotion.txt", "mdp.txt"),
+                         [](const testing::TestParamInfo<const char*>& instance) {
+                             std::string nom = instance.param;
+                             return nom.substr(0, nom.find('.'));
+                         });
+
+TEST(Init, UnLienSansCibleCompteCommeUnFichierDeLaBoutique) {
+    const RepertoireTemporaire dossier;
+    fs::create_symlink("ailleurs.txt", dossier.chemin() / "donnee" / "client.txt");
+    const Execution e =
+        executerDans(dossier, Lancement{.entree = "patron\npatron\n3\n", .arguments = {"--init"}});
+    EXPECT_EQ(e.erreurs, DEJA);
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dossier.chemin() / "donnee" / "articles.txt")));
+}
+
+TEST(Init, RefuseeQuandUneSessionTientDonnee) {
+    RepertoireTemporaire dossier;
+    PanierLance premiere(dossier, {.clavier = Lancement::Clavier::Tube});
+    premiere.taper("1\n");
+    ASSERT_TRUE(premiere.attendreSortie("Vous avez choisi l'interface responsable.\n"));
+    const Execution e =
+        executerDans(dossier, Lancement{.entree = "patron\npatron\n3\n", .arguments = {"--init"}});
+    EXPECT_EQ(e.sortie, "");
+    EXPECT_EQ(e.erreurs, VERROU);
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_EQ(e.fichiers, (std::map<std::string, std::string>{}));
+    (void)premiere.terminer();
+}
+
+TEST(Init, SurUnTerminalLesDeuxEntreesNeSontPasAffichees) {
+    const RepertoireTemporaire dossier;
+    fs::remove(dossier.chemin() / "donnee");
+    PanierLance init(dossier, {.clavier = Lancement::Clavier::Terminal,
+                               .arguments = {"--init"},
+                               .sortie = Lancement::Sortie::Terminal});
+    ASSERT_TRUE(init.pret());
+    ASSERT_TRUE(init.attendreEcran("SEULEMENT DES LETTRES\r\n\t")) << init.ecran();
+    init.taper("secret\n");
+    ASSERT_TRUE(init.attendreEcran("à nouveau le mot de passe.\r\n\t")) << init.ecran();
+    init.taper("secret\n");
+    ASSERT_TRUE(init.attendreEcran("décalage\r\n")) << init.ecran();
+    init.taper("5\n");
+    const Execution fin = init.terminer();
+    ASSERT_EQ(fin.signal, 0) << init.ecran();
+    EXPECT_EQ(fin.statut, 0) << init.ecran();
+    EXPECT_EQ(init.ecran().find("secret"), std::string::npos) << init.ecran();
+    EXPECT_NE(init.ecran().find("La boutique est prête dans donnee/"), std::string::npos);
+    EXPECT_EQ(contenuFichier(dossier.chemin() / "donnee" / "mdp.txt"), "xjhwjy 5");
+}
+
+// --init killed at each of its system calls in turn, donnee/ missing or empty, then a new start
+// (which finishes an interrupted save): donnee/ then holds none of the four files or all four of
+// the new shop, and nothing else.
+class InitTuee : public testing::TestWithParam<Depart> {};
+
+TEST_P(InitTuee, AChaqueAppelSystemeLaisseToutOuRien) {
+    if (std::system("strace -V >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "strace is not installed: the kill at every system call is not run";
+    }
+    const std::string appels = "openat,close,read,write,lseek,fstat,newfstatat,readlink,umask,"
+                               "fchmod,fchown,fcntl,fsync,rename,unlink,mkdir,rmdir,getdents64,"
+                               "flock,getrandom";
+    const std::string entree = "patron\npatron\n3\n";
+    std::map<std::string, int> comptes;
+    {
+        RepertoireTemporaire dossier;
+        preparer(dossier, GetParam());
+        const fs::path trace = dossier.chemin() / "trace.txt";
+        const Execution e = executerDans(
+            dossier, {.entree = entree,
+                      .clavier = Lancement::Clavier::Tube,
+                      .devant = {"strace", "-qq", "-o", trace.string(), "-e", "trace=" + appels},
+                      .arguments = {"--init"}});
+        ASSERT_EQ(e.statut, 0) << e.erreurs;
+        std::ifstream lignes(trace);
+        for (std::string ligne; std::getline(lignes, ligne);) {
+            const std::size_t parenthese = ligne.find('(');
+            if (parenthese != std::string::npos) {
+                ++comptes[ligne.substr(0, parenthese)];
+            }
+        }
+    }
+    ASSERT_GT(comptes["rename"], 0);
+    ASSERT_GT(comptes["mkdir"], 0);
+
+    int tues = 0;
+    int entieres = 0;
+    for (const auto& [appel, nombre] : comptes) {
+        for (int n = 1; n <= nombre; ++n) {
+            RepertoireTemporaire dossier;
+            preparer(dossier, GetParam());
+            const Execution tuee = executerDans(
+                dossier,
+                {.entree = entree,
+                 .clavier = Lancement::Clavier::Tube,
+                 .devant = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + appels, "-e",
+                            "inject=" + appel + ":signal=KILL:when=" + std::to_string(n)},
+                 .arguments = {"--init"}});
+            tues += tuee.statut != 0 ? 1 : 0;
+            const Execution suivante = executerDans(dossier, {});
+            SCOPED_TRACE(appel + " #" + std::to_string(n) + ", status " +
+                         std::to_string(tuee.statut));
+            const std::map<std::string, std::string> laisses = dossier.donnees();
+            EXPECT_TRUE(laisses.empty() || laisses == BOUTIQUE_VIDE)
+                << testing::PrintToString(laisses);
+            entieres += laisses == BOUTIQUE_VIDE ? 1 : 0;
+            std::set<std::string> noms;
+            std::error_code absent;
+            for (const auto& element :
+                 fs::directory_iterator(dossier.chemin() / "donnee", absent)) {
+                noms.insert(element.path().filename().string());
+            }
+            if (!laisses.empty()) {
+                EXPECT_EQ(noms.size(), 4U) << testing::PrintToString(noms);
+            } else {
+                EXPECT_EQ(noms, std::set<std::string>{}) << testing::PrintToString(noms);
+            }
+            if (testing::Test::HasFailure()) {
+                return;
+            }
+        }
+    }
+    EXPECT_GT(tues, 20);
+    EXPECT_GT(entieres, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Init, InitTuee, testing::Values(Depart::Absent, Depart::Vide),
+                         [](const testing::TestParamInfo<Depart>& instance) {
+                             return instance.param == Depart::Absent ? "SansDossier"
+                                                                     : "DossierVide";
+                         });
+
+// ---------------------------------------------------------------------------------------
+// Where the shop's data is
+
+struct CasDepart {
+    const char* nom;
+    std::map<std::string, std::string> fichiers;
+    std::string entree;
+};
+
+void PrintTo(const CasDepart& cas, std::ostream* flux) {
+    *flux << cas.nom;
+}
+
+class SansDossierDonnee : public testing::TestWithParam<CasDepart> {};
+
+// Without donnee/ the notice comes first, naming the working directory, and the session
+// then goes exactly as with an empty donnee/.
+TEST_P(SansDossierDonnee, LeDitEnNommantLeRepertoirePuisToutSuitSonCours) {
+    const RepertoireTemporaire vide;
+    const Execution attendue = executerDans(vide, {.entree = GetParam().entree});
+    const RepertoireTemporaire sans;
+    fs::remove(sans.chemin() / "donnee");
+    const Execution e = executerDans(sans, {.entree = GetParam().entree});
+    EXPECT_EQ(e.erreurs, noticeSansDossier(sans) + attendue.erreurs);
+    EXPECT_EQ(e.sortie, attendue.sortie);
+    EXPECT_EQ(e.statut, attendue.statut);
+    EXPECT_FALSE(fs::exists(sans.chemin() / "donnee"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Depart, SansDossierDonnee,
+                         testing::Values(CasDepart{"Client", {}, "2\n"},
+                                         CasDepart{"Responsable", {}, resp::CONNEXION}),
+                         nomDuCas<CasDepart>);
+
+TEST(Depart, UnFichierNommeDonneeNEstPasUnDossier) {
+    const RepertoireTemporaire dossier;
+    fs::remove(dossier.chemin() / "donnee");
+    std::ofstream(dossier.chemin() / "donnee") << "rien\n";
+    const Execution e = executerDans(dossier, {});
+    EXPECT_EQ(e.erreurs.rfind(noticeSansDossier(dossier), 0), 0U) << e.erreurs;
+}
+
+class DonneeNonInscriptible : public testing::TestWithParam<CasDepart> {};
+
+// A donnee/ this process may not write in is said at once, before any question; the session
+// then goes exactly as in a writable one (up to the end of input, before any save).
+TEST_P(DonneeNonInscriptible, LeDitAvantToutePuisToutSuitSonCours) {
+    const CasDepart& cas = GetParam();
+    const RepertoireTemporaire inscriptible;
+    const Execution attendue =
+        executerDans(inscriptible, Lancement{.fichiers = cas.fichiers, .entree = cas.entree});
+
+    RepertoireTemporaire dossier;
+    for (const auto& [nom, contenu] : cas.fichiers) {
+        dossier.ecrire(nom, contenu);
+    }
+    fs::permissions(dossier.chemin(), static_cast<fs::perms>(0755));
+    fs::permissions(dossier.chemin() / "donnee", static_cast<fs::perms>(0555));
+    // The superuser may write anywhere: the program then runs as nobody.
+    Lancement lancement{.entree = cas.entree, .clavier = Lancement::Clavier::Tube};
+    if (::geteuid() == 0) {
+        constexpr long PERSONNE = 65534;
+        // The launcher's child exits with 127 when the user cannot be taken.
+        if (executer({.arguments = {"--help"}, .utilisateur = PERSONNE}).statut != 0) {
+            GTEST_SKIP() << "run as root and unable to drop privileges: donnee/ cannot be made "
+                            "unwritable";
+        }
+        lancement.utilisateur = PERSONNE;
+    }
+    const Execution e = executerDans(dossier, lancement);
+    EXPECT_EQ(e.erreurs, noticeNonInscriptible("Permission denied") + attendue.erreurs);
+    EXPECT_EQ(e.sortie, attendue.sortie);
+    EXPECT_EQ(e.statut, attendue.statut);
+    EXPECT_EQ(dossier.donnees(), cas.fichiers);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depart, DonneeNonInscriptible,
+                         testing::Values(CasDepart{"Client",
+                                                   {{"articles.txt", client::CATALOGUE},
+                                                    {"client.txt", client::REGISTRE}},
+                                                   "2\n1\n0\n100\n100\n3\n10\n1\n"},
+                                         CasDepart{"Responsable", resp::boutique(),
+                                                   resp::CONNEXION + "7\n"}),
+                         nomDuCas<CasDepart>);
+
+TEST(Depart, NiLAideNiLaVersionNeDisentRienDeDonnee) {
+    for (const char* option : {"--help", "--version"}) {
+        const RepertoireTemporaire dossier;
+        fs::remove(dossier.chemin() / "donnee");
+        const Execution e = executerDans(dossier, Lancement{.arguments = {option}});
+        EXPECT_EQ(e.erreurs, "") << option;
+        EXPECT_EQ(e.statut, 0) << option;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The locale
+
+const std::string FRANCAIS = "fr_FR.UTF-8";
+// A single-byte locale whose letters and case differ from ASCII's: 'I' lowers to the dotless
+// i (0xFD) and 0xE7 (ç) is a letter.
+const std::string TURC = "tr_TR.ISO-8859-9";
+
+// Builds the locale nom (language_TERRITORY.charmap) in dossier; false when it cannot be.
+bool construireLocale(const fs::path& dossier, const std::string& nom) {
+    const std::size_t point = nom.find('.');
+    const std::string commande = "localedef -i " + nom.substr(0, point) + " -f " +
+                                 nom.substr(point + 1) + " '" + (dossier / nom).string() +
+                                 "' >/dev/null 2>&1";
+    // localedef succeeds with warnings under status 1.
+    return std::system(commande.c_str()) != -1 && fs::exists(dossier / nom / "LC_MESSAGES");
+}
+
+// A French and a Turkish locale built for the tests, in a folder of their own used through
+// LOCPATH; skipped where the French one cannot be built or the C library's French messages
+// are not installed.
+class Locale : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dossier_ = new RepertoireTemporaire();
+        prete_ = construireLocale(dossier_->chemin(), FRANCAIS);
+        turc_ = construireLocale(dossier_->chemin(), TURC);
+    }
+
+    static void TearDownTestSuite() {
+        delete dossier_;
+        dossier_ = nullptr;
+    }
+
+    void SetUp() override {
+        if (!prete_) {
+            GTEST_SKIP() << "no French locale can be made here (localedef, or the locales "
+                            "package's fr_FR sources, missing): the locale is not tested";
+        }
+        if (!fs::exists("/usr/share/locale/fr/LC_MESSAGES/libc.mo")) {
+            GTEST_SKIP() << "the C library's French messages (libc-l10n) are not installed";
+        }
+    }
+
+    // The settings of a run in the locale nom, chosen through variable (LC_ALL, LC_MESSAGES
+    // or LANG); the two others are cleared.
+    static std::vector<std::string> francais(const std::string& variable,
+                                             const std::string& nom = FRANCAIS) {
+        std::vector<std::string> reglages = {"LOCPATH=" + dossier_->chemin().string(),
+                                             "LC_ALL=", "LC_MESSAGES=", "LANG="};
+        for (std::string& reglage : reglages) {
+            if (reglage == variable + "=") {
+                reglage += nom;
+            }
+        }
+        return reglages;
+    }
+
+    static inline RepertoireTemporaire* dossier_ = nullptr;
+    static inline bool prete_ = false;
+    static inline bool turc_ = false;
+};
+
+const std::vector<std::string> VARIABLES_DE_LOCALE = {"LC_ALL", "LC_MESSAGES", "LANG"};
+
+TEST_F(Locale, LaRaisonDUnFichierManquantEstEnFrancais) {
+    for (const std::string& variable : VARIABLES_DE_LOCALE) {
+        SCOPED_TRACE(variable);
+        const Lancement lancement{.fichiers = {{"articles.txt", client::CATALOGUE}},
+                                  .entree = "2\n"};
+        const Execution c = executer(lancement);
+        Lancement enFrancais = lancement;
+        enFrancais.environnement = francais(variable);
+        const Execution fr = executer(enFrancais);
+        const std::string anglais = "fopen: No such file or directory\n";
+        ASSERT_NE(c.erreurs.find(anglais), std::string::npos) << c.erreurs;
+        std::string attendues = c.erreurs;
+        attendues.replace(attendues.find(anglais), anglais.size(),
+                          "fopen: Aucun fichier ou dossier de ce type\n");
+        EXPECT_EQ(fr.erreurs, attendues);
+        EXPECT_EQ(fr.sortie, c.sortie);
+        EXPECT_EQ(fr.statut, c.statut);
+    }
+}
+
+TEST_F(Locale, LaSortieStandardFermeeEstDiteEnFrancais) {
+    const RepertoireTemporaire dossier;
+    const Execution e = executerDans(dossier, {.clavier = Lancement::Clavier::Tube,
+                                               .arguments = {"--version"},
+                                               .environnement = francais("LANG"),
+                                               .sortie = Lancement::Sortie::Chemin,
+                                               .cheminSortie = "/dev/full"});
+    EXPECT_EQ(e.erreurs, "panier : erreur d'écriture sur la sortie standard : Aucun espace "
+                         "disponible sur le périphérique\n");
+    EXPECT_EQ(e.statut, 1);
+}
+
+// Every other byte is the locale's business in no way: whole sessions, with reals typed with
+// a point and with a comma, in capitals, bytes above 127 typed and in the data files, give
+// the same output, messages and files in the French locale (and in the Turkish one, where it
+// can be built) as in the C locale.
+TEST_F(Locale, RienDAutreNeChangeDansUneSessionEntiere) {
+    // Article 20's record holds a no-break space (UTF-8) inside its weight.
+    const std::string articles = "\t 10\t  4.00\t 2.00\t 2.50\n"
+                                 "\t 20\t \xc2\xa0"
+                                 "1.00\t 5.00\t 10.00\n";
+    const std::map<std::string, std::string> fichiers = {{"articles.txt", articles},
+                                                         {"client.txt", "1 5.00 0\n2 1,5 0\n"},
+                                                         {"promotion.txt", "10\t20\n"},
+                                                         {"mdp.txt", resp::MDP}};
+    const std::vector<std::string> sessions = {
+        // Client: budget with a point; at the boot volume a NaN whose text holds a Latin-5
+        // letter, an accented letter and a comma; an infinite load in capitals, refused like
+        // a NaN; a no-break space byte at the menu.
+        "2\n1\n1\n12.5\nnan(\xe7)\n\xc3\xa9\n100,5\nINF\n50\n3\n10\n2\n\xa0\n1\n5\n10\n3\n9\n1\n"
+        "0,25\n",
+        // Manager: an article added with reals of both kinds, the listing, a password with an
+        // accented letter, then the quit.
+        resp::CONNEXION +
+            "8\n50\n1,25\n2.5\n3,75\n7\n1\n2\n13\n0\ncaf\xc3\xa9 caf\xc3\xa9\n3\n14\n"};
+    for (const std::string& entree : sessions) {
+        const Execution c = executer({.fichiers = fichiers, .entree = entree});
+        EXPECT_EQ(c.statut, 0) << c.erreurs;
+        std::vector<std::vector<std::string>> reglages;
+        for (const std::string& variable : VARIABLES_DE_LOCALE) {
+            reglages.push_back(francais(variable));
+        }
+        if (turc_) {
+            reglages.push_back(francais("LANG", TURC));
+        }
+        for (const std::vector<std::string>& environnement : reglages) {
+            SCOPED_TRACE(testing::PrintToString(environnement) + ", " + entree.substr(0, 2));
+            const Execution autre =
+                executer({.fichiers = fichiers, .entree = entree, .environnement = environnement});
+            EXPECT_EQ(autre.sortie, c.sortie);
+            EXPECT_EQ(autre.erreurs, c.erreurs);
+            EXPECT_EQ(autre.fichiers, c.fichiers);
+            EXPECT_EQ(autre.statut, c.statut);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The usage text
+
+TEST(Aide, ChaqueLigneTientEnQuatreVingtsColonnes) {
+    const Execution e = executer({.arguments = {"--help"}});
+    ASSERT_EQ(e.statut, 0);
+    std::size_t debut = 0;
+    int lignes = 0;
+    while (debut < e.sortie.size()) {
+        const std::size_t fin = e.sortie.find('\n', debut);
+        ASSERT_NE(fin, std::string::npos) << "the text ends with a newline";
+        const std::string ligne = e.sortie.substr(debut, fin - debut);
+        // Characters of UTF-8: every byte but the continuation bytes 10xxxxxx.
+        std::size_t colonnes = 0;
+        for (const char octet : ligne) {
+            colonnes += (static_cast<unsigned char>(octet) & 0xC0U) != 0x80U ? 1 : 0;
+            EXPECT_NE(octet, '\t') << ligne;
+        }
+        EXPECT_LE(colonnes, 80U) << ligne;
+        debut = fin + 1;
+        ++lignes;
+    }
+    EXPECT_GT(lignes, 20);
+    for (const char* attendu : {"--init", "LC_MESSAGES", "LANG"}) {
+        EXPECT_NE(e.sortie.find(attendu), std::string::npos) << attendu;
+    }
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+#include "support/proc.h"
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The fields of /proc/pid/stat after the command name in parentheses, from the state on
+// (state, ppid, pgrp, session...); none when the process is gone.
+std::vector<std::string> champsStat(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string ligne((std::istreambuf_iterator<char>(stat)),
+                            std::istreambuf_iterator<char>());
+    const std::size_t fin = ligne.rfind(')');
+    std::vector<std::string> champs;
+    if (fin == std::string::npos) {
+        return champs;
+    }
+    std::istringstream suite(ligne.substr(fin + 1));
+    for (std::string champ; suite >> champ;) {
+        champs.push_back(champ);
+    }
+    return champs;
+}
+
+} // namespace
+
+std::vector<pid_t> processusDeSession(pid_t membre, const fs::path& executable) {
+    std::vector<pid_t> trouves;
+    const std::vector<std::string> siens = champsStat(membre);
+    if (siens.size() <= 3) {
+        return trouves;
+    }
+    const std::string& session = siens[3];
+    std::error_code erreur;
+    const fs::path cible = fs::canonical(executable, erreur);
+    for (const auto& entree : fs::directory_iterator("/proc", erreur)) {
+        const std::string nom = entree.path().filename().string();
+        if (nom.empty() || nom.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const auto pid = static_cast<pid_t>(std::stol(nom));
+        std::error_code illisible;
+        const fs::path programme = fs::read_symlink(entree.path() / "exe", illisible);
+        const std::vector<std::string> champs = champsStat(pid);
+        if (!illisible && programme == cible && champs.size() > 3 && champs[3] == session) {
+            trouves.push_back(pid);
+        }
+    }
+    return trouves;
+}
+
+char etatProcessus(pid_t pid) {
+    const std::vector<std::string> champs = champsStat(pid);
+    return champs.empty() || champs[0].empty() ? '?' : champs[0][0];
+}
+
+unsigned long long signauxIgnores(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string ligne; std::getline(status, ligne);) {
+        if (ligne.rfind("SigIgn:", 0) == 0) {
+            return std::stoull(ligne.substr(7), nullptr, 16);
+        }
+    }
+    return 0;
+}
