@@ -1,6 +1,7 @@
 #include "console/balayage.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -19,22 +20,12 @@ Source sourceDe(std::FILE* flux) {
             flux};
 }
 
-// The character classes the scanners use, those of the C locale in any locale: the bytes of
-// input and of the data files mean the same whatever locale the messages are in.
+// White space and case as in the C locale, whatever the locale (digits are the same in all).
 bool estBlanc(int c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
-bool estChiffre(int c) {
-    return c >= '0' && c <= '9';
-}
 int minuscule(int c) {
     return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
-}
-bool estChiffreHexa(int c) {
-    return estChiffre(c) || (minuscule(c) >= 'a' && minuscule(c) <= 'f');
-}
-bool estAlphanumerique(int c) {
-    return estChiffre(c) || (minuscule(c) >= 'a' && minuscule(c) <= 'z');
 }
 
 int sauterBlancs(const Source& source) {
@@ -74,7 +65,7 @@ struct ScanReel {
     // Takes the digits of the base (hexadecimal or decimal); returns how many were taken.
     int chiffres(bool hexa) {
         int n = 0;
-        for (; hexa ? estChiffreHexa(c) : estChiffre(c); ++n) {
+        for (; (hexa ? std::isxdigit(c) : std::isdigit(c)) != 0; ++n) {
             prendre();
         }
         return n;
@@ -128,7 +119,8 @@ bool scannerReel(ScanReel& scan) {
         if (!complet) {
             do {
                 scan.prendre();
-            } while (estAlphanumerique(scan.c) || scan.c == '_');
+            } while (std::isdigit(scan.c) != 0 ||
+                     (minuscule(scan.c) >= 'a' && minuscule(scan.c) <= 'z') || scan.c == '_');
             complet = scan.c == ')';
             if (complet) {
                 scan.prendre();
@@ -167,7 +159,7 @@ Lecture lireEntier(const Source& source, int* valeur) {
     if (c == '+' || c == '-') {
         c = source.lire();
     }
-    if (!estChiffre(c)) {
+    if (std::isdigit(c) == 0) {
         source.rendre(c);
         return Lecture::Invalide;
     }
@@ -175,7 +167,7 @@ Lecture lireEntier(const Source& source, int* valeur) {
     // digits is consumed and an out-of-range value is refused rather than wrapped.
     constexpr std::int64_t plafond = std::int64_t{INT_MAX} + 2;
     std::int64_t absolu = 0;
-    for (; estChiffre(c); c = source.lire()) {
+    for (; std::isdigit(c) != 0; c = source.lire()) {
         absolu = std::min(plafond, absolu * 10 + (c - '0'));
     }
     source.rendre(c);
