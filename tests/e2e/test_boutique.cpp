@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -144,7 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
                     CasInit{"LignesVidesDeuxMotsEtDecalageRefuse", Depart::Absent,
                             "\n\npatron patron\nx\n-1\n3\n",
                             INVITE_CONFIRMATION + INVITE_DECALAGE + REFUS_DECALAGE +
-                                REFUS_DECALAGE + PRETE}),
+                                REFUS_DECALAGE + PRETE},
+                    // A last answer without its newline counts as if it had one.
+                    CasInit{"DecalageSansSautDeLigne", Depart::Absent, "patron\npatron\n3",
+                            INVITE_CONFIRMATION + INVITE_DECALAGE + PRETE}),
     nomDuCas<CasInit>);
 
 struct CasRefus {
@@ -185,6 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
                         CasRefus{"FinDEntreeAvantLaConfirmation", "patron\n", INVITE_CONFIRMATION,
                                  resp::FIN_ENTREE},
                         CasRefus{"FinDEntreeAvantLeDecalage", "patron\npatron\n",
+                                 INVITE_CONFIRMATION + INVITE_DECALAGE, resp::FIN_ENTREE},
+                        // The confirmation is taken without its newline; the shift is missing.
+                        CasRefus{"ConfirmationSansSautDeLigne", "patron\npatron",
                                  INVITE_CONFIRMATION + INVITE_DECALAGE, resp::FIN_ENTREE}),
         testing::Values(Depart::Absent, Depart::Vide, Depart::AutreFichier)),
     [](const testing::TestParamInfo<std::tuple<CasRefus, Depart>>& instance) {
@@ -329,6 +336,36 @@ TEST(Init, SurUnTerminalLesDeuxEntreesNeSontPasAffichees) {
     EXPECT_EQ(fin.statut, 0) << init.ecran();
     EXPECT_EQ(init.ecran().find("secret"), std::string::npos) << init.ecran();
     EXPECT_NE(init.ecran().find("La boutique est prête dans donnee/"), std::string::npos);
+    EXPECT_EQ(contenuFichier(dossier.chemin() / "donnee" / "mdp.txt"), "xjhwjy 5");
+}
+
+// Ctrl-Z at --init's first entry gives the terminal back with echo on; on resume the prompt
+// comes again, echo off, and the shop is made from what is typed then.
+TEST(Init, CtrlZALaPremiereEntreeRedemandeSansEcho) {
+    const RepertoireTemporaire dossier;
+    fs::remove(dossier.chemin() / "donnee");
+    PanierLance init(dossier, {.clavier = Lancement::Clavier::Terminal,
+                               .arguments = {"--init"},
+                               .sortie = Lancement::Sortie::Terminal});
+    ASSERT_TRUE(init.pret());
+    ASSERT_TRUE(init.attendreEcran("SEULEMENT DES LETTRES\r\n\t")) << init.ecran();
+    EXPECT_FALSE(init.echoActif());
+    ASSERT_TRUE(init.attendreSommeil());
+    init.taper("\x1a");
+    ASSERT_TRUE(init.attendreArret());
+    EXPECT_TRUE(init.echoActif());
+    ::kill(init.pid(), SIGCONT);
+    ASSERT_TRUE(init.attendreEcran("SEULEMENT DES LETTRES\r\n\t", 2)) << init.ecran();
+    EXPECT_FALSE(init.echoActif());
+    init.taper("secret\n");
+    ASSERT_TRUE(init.attendreEcran("à nouveau le mot de passe.\r\n\t")) << init.ecran();
+    init.taper("secret\n");
+    ASSERT_TRUE(init.attendreEcran("décalage\r\n")) << init.ecran();
+    init.taper("5\n");
+    const Execution fin = init.terminer();
+    ASSERT_EQ(fin.signal, 0) << init.ecran();
+    EXPECT_EQ(fin.statut, 0) << init.ecran();
+    EXPECT_EQ(init.ecran().find("secret"), std::string::npos) << init.ecran();
     EXPECT_EQ(contenuFichier(dossier.chemin() / "donnee" / "mdp.txt"), "xjhwjy 5");
 }
 
