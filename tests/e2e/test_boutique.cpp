@@ -448,12 +448,25 @@ INSTANTIATE_TEST_SUITE_P(Depart, SansDossierDonnee,
                                          CasDepart{"Responsable", {}, resp::CONNEXION}),
                          nomDuCas<CasDepart>);
 
-TEST(Depart, UnFichierNommeDonneeNEstPasUnDossier) {
+// A file named donnee is no data folder: the same notice, then the session goes exactly as
+// without one (the files in it cannot be opened: "Not a directory"), and the file stays.
+TEST_P(SansDossierDonnee, UnFichierNommeDonneeCompteCommeUnDossierAbsent) {
+    const RepertoireTemporaire sans;
+    fs::remove(sans.chemin() / "donnee");
+    const Execution attendue = executerDans(sans, {.entree = GetParam().entree});
     const RepertoireTemporaire dossier;
     fs::remove(dossier.chemin() / "donnee");
     std::ofstream(dossier.chemin() / "donnee") << "rien\n";
-    const Execution e = executerDans(dossier, {});
-    EXPECT_EQ(e.erreurs.rfind(noticeSansDossier(dossier), 0), 0U) << e.erreurs;
+    const Execution e = executerDans(dossier, {.entree = GetParam().entree});
+    std::string erreurs = attendue.erreurs.substr(noticeSansDossier(sans).size());
+    for (std::size_t i = 0;
+         (i = erreurs.find("No such file or directory", i)) != std::string::npos;) {
+        erreurs.replace(i, 25, "Not a directory");
+    }
+    EXPECT_EQ(e.erreurs, noticeSansDossier(dossier) + erreurs);
+    EXPECT_EQ(e.sortie, attendue.sortie);
+    EXPECT_EQ(e.statut, attendue.statut);
+    EXPECT_EQ(contenuFichier(dossier.chemin() / "donnee"), "rien\n");
 }
 
 class DonneeNonInscriptible : public testing::TestWithParam<CasDepart> {};

@@ -769,6 +769,25 @@ TEST(Verrou, UnDossierDonneeIlliblePourLUtilisateurEstDitEtLaSessionContinue) {
     EXPECT_EQ(contenuFichier(dossier.chemin() / "donnee" / "client.txt"), CLIENTS_APRES_ACHAT);
 }
 
+// A donnee/ the user may read but not search (mode 0666) holds no journal this process could
+// find: the session goes on, each file it cannot open said with its reason, and nothing
+// changes.
+TEST(Reprise, UnDossierDonneeSansDroitDeTraverseeNArretePasLaSession) {
+    RepertoireTemporaire dossier;
+    remplir(&dossier, boutique());
+    Lancement lancement{.entree = ACHAT, .clavier = Lancement::Clavier::Tube};
+    if (!commeUtilisateurOrdinaire(dossier, &lancement)) {
+        GTEST_SKIP() << "privileges cannot be dropped: no ordinary user to run as";
+    }
+    fs::permissions(dossier.chemin() / "donnee", fs::perms(0666));
+    const Execution e = executerDans(dossier, lancement);
+    fs::permissions(dossier.chemin() / "donnee", fs::perms(0755));
+    EXPECT_EQ(e.erreurs, "fopen: Permission denied\nfopen: Permission denied\n\033[31mERREUR : "
+                         "Aucun client n'est enregistré.\033[0m\n");
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_EQ(dossier.donnees(), boutique());
+}
+
 // A read error while the unread part is copied: the save fails, the file is not cut short.
 TEST(Sauvegarde, UneErreurDeLectureEnCopiantLaSuiteFaitEchouerLaSauvegarde) {
     RepertoireTemporaire dossier;

@@ -1,6 +1,7 @@
 #include "core_logic/journal.h"
 
 #include "core_logic/tables.h"
+#include "core_logic/verrou.h"
 
 #include <algorithm>
 #include <array>
@@ -17,9 +18,6 @@ namespace {
 // First line of a journal; each entry follows as "SIZE CHECKSUM TARGET\0", the checksum in
 // 16 hexadecimal digits.
 constexpr std::string_view ENTETE_JOURNAL = "panier journal 2\n";
-
-// The data folder, where the journal lives.
-constexpr const char* DOSSIER_DU_JOURNAL = "donnee";
 
 // The files a journal may replace.
 constexpr std::array<const char*, 3> TABLES = {FICHIER_ARTICLES, FICHIER_CLIENTS,
@@ -106,12 +104,22 @@ int lireEntrees(std::string_view texte, std::vector<Entree>* entrees) {
     return 0;
 }
 
+// Whether the journal's opening failed with erreur because no journal can be there for this
+// process: no donnee/ (or a donnee that is no folder), or a donnee/ it may not search, in
+// which it can neither read, write nor rename anything either.
+bool sansJournal(int erreur) {
+    struct stat etat {};
+    return erreur == ENOENT || erreur == ENOTDIR ||
+           (erreur == EACCES && ::lstat(FICHIER_JOURNAL, &etat) != 0 && errno == EACCES);
+}
+
 // Reads the journal, at most TAILLE_MAX_JOURNAL bytes, into *entrees; ENOENT when there is
-// none.
+// none (sansJournal).
 int lireJournal(std::vector<Entree>* entrees) {
     const int fd = ::open(FICHIER_JOURNAL, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        return errno;
+        const int erreur = errno;
+        return sansJournal(erreur) ? ENOENT : erreur;
     }
     std::array<char, TAILLE_MAX_JOURNAL + 1> texte{};
     std::size_t lus = 0;
@@ -169,7 +177,7 @@ int verifierEntree(const Entree& entree, bool* aFaire) {
 // Removes the temporaries a crash may have left beside each data file's final target, and
 // the hidden folder of a data folder being created (creerDossier) with its files.
 void supprimerTemporaires() {
-    const std::string dossierNeuf = cheminTemporaire(DOSSIER_DU_JOURNAL) + "/";
+    const std::string dossierNeuf = cheminTemporaire(DOSSIER_DONNEES) + "/";
     for (const char* fichier : FICHIERS) {
         const std::string cible = cheminFinal(fichier);
         if (!cible.empty()) {

@@ -34,5 +34,6 @@ struct Reprise {
 // temporary of one of the three table files (links followed) over that file, each at most
 // once (else EINVAL); a temporary already gone counts as renamed only when its target holds
 // exactly the recorded text (else ENOENT). When the journal cannot be completed, returns
-// why and leaves it and the temporaries for a later start.
+// why and leaves it and the temporaries for a later start. No journal is 0: none in donnee/,
+// no donnee/ folder, or a donnee/ this process may not search (where it can touch nothing).
 [[nodiscard]] int reprendreSauvegarde(Reprise* reprise);

@@ -7,7 +7,8 @@
 
 VerrouDonnees::VerrouDonnees() : fd_(::open(DOSSIER_DONNEES, O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        erreur_ = errno;
+        // A donnee that is no folder is no data folder: as if there were none.
+        erreur_ = errno == ENOTDIR ? ENOENT : errno;
     }
 }
 

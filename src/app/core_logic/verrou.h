@@ -14,7 +14,8 @@ class VerrouDonnees {
     VerrouDonnees& operator=(const VerrouDonnees&) = delete;
 
     // 0 when this session holds donnee/, EWOULDBLOCK when another process holds it, else the
-    // errno value of the failed open (ENOENT: no donnee/) or flock.
+    // errno value of the failed open (ENOENT: no donnee/, or a donnee that is no
+    // folder) or flock.
     [[nodiscard]] int erreur() const { return erreur_; }
 
   private:
