@@ -374,9 +374,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The target is a directory now: the rename cannot be done.
         CasJournal{"CibleDevenueRepertoire",
-                   ENTETE_JOURNAL + entree("donnee/articles.txt", "x"),
-                   {{"articles.txt", "<absent>"}, {".articles.txt.panier-nouveau", "x"}},
+                   ENTETE_JOURNAL + entree("donnee/articles.txt", "x") +
+                       entree("donnee/client.txt", NOUVEAUX_CLIENTS),
+                   {{"articles.txt", "<absent>"},
+                    {".articles.txt.panier-nouveau", "x"},
+                    {".client.txt.panier-nouveau", NOUVEAUX_CLIENTS}},
                    "Is a directory"},
+        // A save journals two files at least: a journal with fewer saved nothing.
+        CasJournal{"EnteteSeule", ENTETE_JOURNAL, {}, "Invalid argument"},
+        CasJournal{"UneSeuleEntree",
+                   ENTETE_JOURNAL + entree("donnee/client.txt", NOUVEAUX_CLIENTS),
+                   {{".client.txt.panier-nouveau", NOUVEAUX_CLIENTS}},
+                   "Invalid argument"},
         // A journal puts only the temporary of a table file over that file.
         CasJournal{"FichierEtranger",
                    ENTETE_JOURNAL + entree("donnee/mdp.txt", "x"),

@@ -62,8 +62,8 @@ int synchroniserDossiers(const std::vector<std::string>& dossiers) {
     return 0;
 }
 
-// The entries of a journal's text into *entrees; EINVAL when it is not a journal of this
-// shop's table files, each named at most once.
+// The entries of a journal's text into *entrees; EINVAL when it is not a journal of two or
+// three of this shop's table files, each named at most once.
 int lireEntrees(std::string_view texte, std::vector<Entree>* entrees) {
     if (!texte.starts_with(ENTETE_JOURNAL)) {
         return EINVAL;
@@ -101,7 +101,8 @@ int lireEntrees(std::string_view texte, std::vector<Entree>* entrees) {
         }
         entrees->push_back(std::move(entree));
     }
-    return 0;
+    // A save of one file is a rename alone: a journal holds two entries at least.
+    return entrees->size() < 2 ? EINVAL : 0;
 }
 
 // Whether the journal's opening failed with erreur because no journal can be there for this
