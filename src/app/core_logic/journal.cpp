@@ -176,17 +176,23 @@ int verifierEntree(const Entree& entree, bool* aFaire) {
 }
 
 // Removes the temporaries a crash may have left beside each data file's final target, and
-// the hidden folder of a data folder being created (creerDossier) with its files.
+// the hidden folder of a data folder's creation (creerDossier) with its files, unless another
+// process holds it: a creation under way.
 void supprimerTemporaires() {
-    const std::string dossierNeuf = cheminTemporaire(DOSSIER_DONNEES) + "/";
     for (const char* fichier : FICHIERS) {
         const std::string cible = cheminFinal(fichier);
         if (!cible.empty()) {
             (void)::unlink(cheminTemporaire(cible).c_str());
         }
-        (void)::unlink((dossierNeuf + (fichier + dossierDe(fichier).size())).c_str());
     }
-    (void)::rmdir(dossierNeuf.c_str());
+    const std::string dossierNeuf = cheminTemporaire(DOSSIER_DONNEES) + "/";
+    const VerrouDossier verrou(dossierNeuf.c_str());
+    if (verrou.erreur() == 0) {
+        for (const char* fichier : FICHIERS) {
+            (void)::unlink((dossierNeuf + (fichier + dossierDe(fichier).size())).c_str());
+        }
+        (void)::rmdir(dossierNeuf.c_str());
+    }
 }
 
 } // namespace

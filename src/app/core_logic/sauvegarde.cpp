@@ -1,6 +1,7 @@
 #include "core_logic/sauvegarde.h"
 
 #include "core_logic/journal.h"
+#include "core_logic/verrou.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -79,13 +80,23 @@ int creerDossier(const char* dossier, const FichierNeuf* fichiers, int n, bool* 
         *enPlace = false;
     }
     const std::string nouveau = cheminTemporaire(dossier) + "/";
-    if (::mkdir(nouveau.c_str(), 0777) != 0) {
-        if (errno != EEXIST) {
-            return errno;
+    const bool cree = ::mkdir(nouveau.c_str(), 0777) == 0;
+    if (!cree && errno != EEXIST) {
+        return errno;
+    }
+    // The hidden folder is this creation's only under its lock, held until after the rename:
+    // another creation, or a start's clean-up, that holds it is left alone.
+    const VerrouDossier verrou(nouveau.c_str());
+    if (verrou.erreur() != 0) {
+        if (cree && verrou.erreur() != EWOULDBLOCK) {
+            (void)::rmdir(nouveau.c_str());
         }
-        supprimerDossier(nouveau, fichiers, n); // what a crash left
-        if (::mkdir(nouveau.c_str(), 0777) != 0) {
-            return errno;
+        return verrou.erreur();
+    }
+    if (!cree) {
+        // What a crash, or a creation that gave up, left: the folder is reused emptied.
+        for (int i = 0; i < n; ++i) {
+            (void)::unlink((nouveau + fichiers[i].nom).c_str());
         }
     }
     int erreur = 0;
