@@ -413,6 +413,13 @@ INSTANTIATE_TEST_SUITE_P(
                    ENTETE_JOURNAL + entree("donnee/client.txt", CLIENTS) + std::string(5000, 'x'),
                    {},
                    "File too large"},
+        // A temporary is put in place only when it holds the text the journal recorded.
+        CasJournal{"TemporaireAltere",
+                   ENTETE_JOURNAL + entree("donnee/client.txt", NOUVEAUX_CLIENTS) +
+                       entree("donnee/promotion.txt", "1\t1\n"),
+                   {{".client.txt.panier-nouveau", NOUVEAUX_CLIENTS},
+                    {".promotion.txt.panier-nouveau", "2\t2\n"}},
+                   "Invalid argument"},
         // A temporary gone counts as renamed only when its target holds its text.
         CasJournal{"TemporaireDisparuCibleAncienne",
                    ENTETE_JOURNAL + entree("donnee/client.txt", NOUVEAUX_CLIENTS) +

@@ -148,7 +148,8 @@ int lireJournal(std::vector<Entree>* entrees) {
 }
 
 // Whether the rename of entree can be done (*aFaire) or was done before the interruption: a
-// temporary already gone counts as renamed only when its target holds the recorded text.
+// temporary still there must hold the recorded text (else EINVAL), and one already gone
+// counts as renamed only when its target holds it (else ENOENT).
 int verifierEntree(const Entree& entree, bool* aFaire) {
     struct stat etat {};
     const std::string temporaire = cheminTemporaire(entree.cible);
@@ -159,6 +160,15 @@ int verifierEntree(const Entree& entree, bool* aFaire) {
         }
         if (::lstat(entree.cible.c_str(), &etat) == 0 && S_ISDIR(etat.st_mode)) {
             return EISDIR;
+        }
+        // Only the text the journal recorded is put in place.
+        std::uint64_t taille = 0;
+        std::uint64_t somme = 0;
+        if (const int erreur = mesurerFichier(temporaire, &taille, &somme); erreur != 0) {
+            return erreur;
+        }
+        if (taille != entree.taille || somme != entree.somme) {
+            return EINVAL;
         }
         return verifierRemplacable(entree.cible);
     }
