@@ -196,7 +196,7 @@ void supprimerTemporaires() {
         }
     }
     const std::string dossierNeuf = cheminTemporaire(DOSSIER_DONNEES) + "/";
-    const VerrouDossier verrou(dossierNeuf.c_str());
+    const VerrouDossier verrou(cheminTemporaire(DOSSIER_DONNEES).c_str()); // no link followed
     if (verrou.erreur() == 0) {
         for (const char* fichier : FICHIERS) {
             (void)::unlink((dossierNeuf + (fichier + dossierDe(fichier).size())).c_str());

@@ -86,7 +86,7 @@ int creerDossier(const char* dossier, const FichierNeuf* fichiers, int n, bool* 
     }
     // The hidden folder is this creation's only under its lock, held until after the rename:
     // another creation, or a start's clean-up, that holds it is left alone.
-    const VerrouDossier verrou(nouveau.c_str());
+    const VerrouDossier verrou(cheminTemporaire(dossier).c_str()); // no last link followed
     if (verrou.erreur() != 0) {
         if (cree && verrou.erreur() != EWOULDBLOCK) {
             (void)::rmdir(nouveau.c_str());
