@@ -34,34 +34,6 @@ struct Entree {
     std::uint64_t somme;
 };
 
-// Adds dossier to dossiers unless it is there already.
-void ajouterDossier(std::vector<std::string>* dossiers, const std::string& dossier) {
-    if (std::find(dossiers->begin(), dossiers->end(), dossier) == dossiers->end()) {
-        dossiers->push_back(dossier);
-    }
-}
-
-// The folders of the targets of entrees, then the journal's.
-template <typename Liste, typename Cible>
-std::vector<std::string> dossiersDe(const Liste& entrees, Cible cible) {
-    std::vector<std::string> dossiers;
-    for (const auto& entree : entrees) {
-        ajouterDossier(&dossiers, dossierDe(cible(entree)));
-    }
-    ajouterDossier(&dossiers, dossierDe(FICHIER_JOURNAL));
-    return dossiers;
-}
-
-// Syncs every folder of dossiers; the first failure's errno value.
-int synchroniserDossiers(const std::vector<std::string>& dossiers) {
-    for (const std::string& dossier : dossiers) {
-        if (const int erreur = synchroniserDossier(dossier); erreur != 0) {
-            return erreur;
-        }
-    }
-    return 0;
-}
-
 // The entries of a journal's text into *entrees; EINVAL when it is not a journal of two or
 // three of this shop's table files, each named at most once.
 int lireEntrees(std::string_view texte, std::vector<Entree>* entrees) {
@@ -230,8 +202,13 @@ int ecrireJournal(const std::vector<Remplacement>& prets) {
         return erreur;
     }
     // The temporaries, and the journal's own, must outlive a power cut once the journal does.
-    int erreur =
-        synchroniserDossiers(dossiersDe(prets, [](const Remplacement& r) { return r.temporaire; }));
+    std::vector<std::string> temporaires;
+    temporaires.reserve(prets.size() + 1);
+    for (const Remplacement& remplacement : prets) {
+        temporaires.push_back(remplacement.temporaire);
+    }
+    temporaires.push_back(temporaire);
+    int erreur = synchroniserDossiersDe(temporaires);
     if (erreur == 0 && ::rename(temporaire.c_str(), FICHIER_JOURNAL) != 0) {
         erreur = errno;
     }
@@ -276,9 +253,13 @@ int reprendreSauvegarde(Reprise* reprise) {
             return errno;
         }
     }
-    if (const int erreur =
-            synchroniserDossiers(dossiersDe(entrees, [](const Entree& e) { return e.cible; }));
-        erreur != 0) {
+    std::vector<std::string> changes;
+    changes.reserve(entrees.size() + 1);
+    for (const Entree& entree : entrees) {
+        changes.push_back(entree.cible);
+    }
+    changes.emplace_back(FICHIER_JOURNAL);
+    if (const int erreur = synchroniserDossiersDe(changes); erreur != 0) {
         return erreur;
     }
     if (::unlink(FICHIER_JOURNAL) != 0) {

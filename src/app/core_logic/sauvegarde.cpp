@@ -3,7 +3,6 @@
 #include "core_logic/journal.h"
 #include "core_logic/verrou.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -36,7 +35,8 @@ Sauvegarde::Bilan Sauvegarde::valider() {
         }
         engagee_ = true;
     }
-    std::vector<std::string> dossiers;
+    std::vector<std::string> renommees;
+    renommees.reserve(prets_.size());
     for (const Remplacement& remplacement : prets_) {
         if (::rename(remplacement.temporaire.c_str(), remplacement.cible.c_str()) != 0) {
             // With a journal, the next start completes the save with the temporaries, which
@@ -44,16 +44,11 @@ Sauvegarde::Bilan Sauvegarde::valider() {
             return {errno, journal ? Etape::Journal : Etape::Rien, remplacement.chemin};
         }
         engagee_ = true;
-        if (std::find(dossiers.begin(), dossiers.end(), dossierDe(remplacement.cible)) ==
-            dossiers.end()) {
-            dossiers.push_back(dossierDe(remplacement.cible));
-        }
+        renommees.push_back(remplacement.cible);
     }
-    for (const std::string& dossier : dossiers) {
-        if (const int erreur = synchroniserDossier(dossier); erreur != 0) {
-            // The journal stays: should the renames be lost, the next start redoes them.
-            return {erreur, Etape::Remplacee, nullptr};
-        }
+    if (const int erreur = synchroniserDossiersDe(renommees); erreur != 0) {
+        // The journal stays: should the renames be lost, the next start redoes them.
+        return {erreur, Etape::Remplacee, nullptr};
     }
     if (journal) {
         if (const int erreur = supprimerJournal(); erreur != 0) {
