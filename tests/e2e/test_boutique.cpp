@@ -369,6 +369,65 @@ TEST(Init, CtrlZALaPremiereEntreeRedemandeSansEcho) {
     EXPECT_EQ(contenuFichier(dossier.chemin() / "donnee" / "mdp.txt"), "xjhwjy 5");
 }
 
+// What starts while another --init creates donnee/, and what it says.
+struct CasInitEnCours {
+    const char* nom;
+    Lancement lancement;
+    std::string sortie;
+    std::string erreurs; // after the notice of a missing donnee/, for a session's start
+};
+
+void PrintTo(const CasInitEnCours& cas, std::ostream* flux) {
+    *flux << cas.nom;
+}
+
+class InitEnCours : public testing::TestWithParam<CasInitEnCours> {};
+
+// An --init held just before its folder's rename, its four files written in the hidden
+// folder: a second --init is refused without touching them, and a session's start leaves
+// them; the first then makes its shop whole with its own password.
+TEST_P(InitEnCours, LaisseLaCreationDeLaPremiereIntacte) {
+    const CasInitEnCours& cas = GetParam();
+    const RepertoireTemporaire dossier;
+    fs::remove(dossier.chemin() / "donnee");
+    PanierLance premiere(dossier, Lancement{.entree = "patron\npatron\n3\n",
+                                            .arguments = {"--init"},
+                                            .pannes = {"PANIER_PANNE_ARRET_RENAME=1"},
+                                            .sortie = Lancement::Sortie::Tube});
+    ASSERT_TRUE(premiere.attendreArret());
+    const Execution seconde = executerDans(dossier, cas.lancement);
+    EXPECT_EQ(seconde.sortie, cas.sortie);
+    EXPECT_EQ(seconde.erreurs,
+              (cas.lancement.arguments.empty() ? noticeSansDossier(dossier) : "") + cas.erreurs);
+    EXPECT_EQ(seconde.statut, 1);
+    EXPECT_TRUE(fs::exists(dossier.chemin() / ".donnee.panier-nouveau" / "mdp.txt"));
+    // The second run's standard error is in the same file, which the first has not written to.
+    fs::resize_file(dossier.chemin() / "erreurs.txt", 0);
+    ::kill(premiere.pid(), SIGCONT);
+    const Execution e = premiere.terminer();
+    EXPECT_EQ(e.sortie, INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE + PRETE);
+    EXPECT_EQ(e.erreurs, "");
+    EXPECT_EQ(e.statut, 0);
+    EXPECT_EQ(e.fichiers, BOUTIQUE_VIDE);
+    EXPECT_FALSE(fs::exists(dossier.chemin() / ".donnee.panier-nouveau"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Init, InitEnCours,
+    testing::Values(
+        CasInitEnCours{"AutreInit",
+                       {.entree = "autre\nautre\n1\n", .arguments = {"--init"}},
+                       INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE + ECHEC_MDP,
+                       "donnee: Resource temporarily unavailable\n"},
+        CasInitEnCours{"Session",
+                       {.entree = "2\n"},
+                       "Choix de l'interface: \n1. Interface 'responsable': Pour les "
+                       "responsables\n2. Interface 'Client'     : Pour les clients\nVous "
+                       "choisissez l'interface n°: Vous avez choisi l'interface client.\n",
+                       "fopen: No such file or directory\nfopen: No such file or directory\n"
+                       "\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n"}),
+    nomDuCas<CasInitEnCours>);
+
 // --init killed at each of its system calls in turn, donnee/ missing or empty, then a new start
 // (which finishes an interrupted save): donnee/ then holds none of the four files or all four of
 // the new shop, and nothing else.
@@ -485,12 +544,25 @@ INSTANTIATE_TEST_SUITE_P(Depart, SansDossierDonnee,
                                          CasDepart{"Responsable", {}, resp::CONNEXION}),
                          nomDuCas<CasDepart>);
 
-TEST(Depart, UnFichierNommeDonneeNEstPasUnDossier) {
+// A file named donnee is no data folder: the same notice, then the session goes exactly as
+// without one (the files in it cannot be opened: "Not a directory"), and the file stays.
+TEST_P(SansDossierDonnee, UnFichierNommeDonneeCompteCommeUnDossierAbsent) {
+    const RepertoireTemporaire sans;
+    fs::remove(sans.chemin() / "donnee");
+    const Execution attendue = executerDans(sans, {.entree = GetParam().entree});
     const RepertoireTemporaire dossier;
     fs::remove(dossier.chemin() / "donnee");
     std::ofstream(dossier.chemin() / "donnee") << "rien\n";
-    const Execution e = executerDans(dossier, {});
-    EXPECT_EQ(e.erreurs.rfind(noticeSansDossier(dossier), 0), 0U) << e.erreurs;
+    const Execution e = executerDans(dossier, {.entree = GetParam().entree});
+    std::string erreurs = attendue.erreurs.substr(noticeSansDossier(sans).size());
+    for (std::size_t i = 0;
+         (i = erreurs.find("No such file or directory", i)) != std::string::npos;) {
+        erreurs.replace(i, 25, "Not a directory");
+    }
+    EXPECT_EQ(e.erreurs, noticeSansDossier(dossier) + erreurs);
+    EXPECT_EQ(e.sortie, attendue.sortie);
+    EXPECT_EQ(e.statut, attendue.statut);
+    EXPECT_EQ(contenuFichier(dossier.chemin() / "donnee"), "rien\n");
 }
 
 class DonneeNonInscriptible : public testing::TestWithParam<CasDepart> {};

@@ -374,9 +374,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The target is a directory now: the rename cannot be done.
         CasJournal{"CibleDevenueRepertoire",
-                   ENTETE_JOURNAL + entree("donnee/articles.txt", "x"),
-                   {{"articles.txt", "<absent>"}, {".articles.txt.panier-nouveau", "x"}},
+                   ENTETE_JOURNAL + entree("donnee/articles.txt", "x") +
+                       entree("donnee/client.txt", NOUVEAUX_CLIENTS),
+                   {{"articles.txt", "<absent>"},
+                    {".articles.txt.panier-nouveau", "x"},
+                    {".client.txt.panier-nouveau", NOUVEAUX_CLIENTS}},
                    "Is a directory"},
+        // A save journals two files at least: a journal with fewer saved nothing.
+        CasJournal{"EnteteSeule", ENTETE_JOURNAL, {}, "Invalid argument"},
+        CasJournal{"UneSeuleEntree",
+                   ENTETE_JOURNAL + entree("donnee/client.txt", NOUVEAUX_CLIENTS),
+                   {{".client.txt.panier-nouveau", NOUVEAUX_CLIENTS}},
+                   "Invalid argument"},
         // A journal puts only the temporary of a table file over that file.
         CasJournal{"FichierEtranger",
                    ENTETE_JOURNAL + entree("donnee/mdp.txt", "x"),
@@ -404,6 +413,13 @@ INSTANTIATE_TEST_SUITE_P(
                    ENTETE_JOURNAL + entree("donnee/client.txt", CLIENTS) + std::string(5000, 'x'),
                    {},
                    "File too large"},
+        // A temporary is put in place only when it holds the text the journal recorded.
+        CasJournal{"TemporaireAltere",
+                   ENTETE_JOURNAL + entree("donnee/client.txt", NOUVEAUX_CLIENTS) +
+                       entree("donnee/promotion.txt", "1\t1\n"),
+                   {{".client.txt.panier-nouveau", NOUVEAUX_CLIENTS},
+                    {".promotion.txt.panier-nouveau", "2\t2\n"}},
+                   "Invalid argument"},
         // A temporary gone counts as renamed only when its target holds its text.
         CasJournal{"TemporaireDisparuCibleAncienne",
                    ENTETE_JOURNAL + entree("donnee/client.txt", NOUVEAUX_CLIENTS) +
@@ -767,6 +783,25 @@ TEST(Verrou, UnDossierDonneeIlliblePourLUtilisateurEstDitEtLaSessionContinue) {
     EXPECT_EQ(e.erreurs, sansVerrou("Permission denied") + nonConfirmee("Permission denied"));
     EXPECT_EQ(e.statut, 1);
     EXPECT_EQ(contenuFichier(dossier.chemin() / "donnee" / "client.txt"), CLIENTS_APRES_ACHAT);
+}
+
+// A donnee/ the user may read but not search (mode 0666) holds no journal this process could
+// find: the session goes on, each file it cannot open said with its reason, and nothing
+// changes.
+TEST(Reprise, UnDossierDonneeSansDroitDeTraverseeNArretePasLaSession) {
+    RepertoireTemporaire dossier;
+    remplir(&dossier, boutique());
+    Lancement lancement{.entree = ACHAT, .clavier = Lancement::Clavier::Tube};
+    if (!commeUtilisateurOrdinaire(dossier, &lancement)) {
+        GTEST_SKIP() << "privileges cannot be dropped: no ordinary user to run as";
+    }
+    fs::permissions(dossier.chemin() / "donnee", fs::perms(0666));
+    const Execution e = executerDans(dossier, lancement);
+    fs::permissions(dossier.chemin() / "donnee", fs::perms(0755));
+    EXPECT_EQ(e.erreurs, "fopen: Permission denied\nfopen: Permission denied\n\033[31mERREUR : "
+                         "Aucun client n'est enregistré.\033[0m\n");
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_EQ(dossier.donnees(), boutique());
 }
 
 // A read error while the unread part is copied: the save fails, the file is not cut short.

@@ -2,12 +2,15 @@
 // - PANIER_PANNE_FSYNC and PANIER_PANNE_RENAME each hold "N" or "N-M", the numbers (from 1)
 //   of the calls that fail with EIO; PANIER_PANNE_FSYNC_DOSSIER the same, counting only the
 //   fsync calls on a directory;
+// - PANIER_PANNE_ARRET_RENAME the same: before those renames the program stops itself
+//   (SIGSTOP), to go on as it was once the test resumes it (SIGCONT);
 // - PANIER_PANNE_FLOCK the same for flock, failing with ENOLCK (as on a network file system);
 // - PANIER_PANNE_UNLINK a path: its removal fails with EIO;
 // - PANIER_PANNE_LECTURE a path: a read of it that does not start at offset 0 fails with EIO.
 // Any other call goes to the C library.
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -49,6 +52,7 @@ bool designe(const char* variable, int fd) {
 long appelsFsync = 0;
 long appelsFsyncDossier = 0;
 long appelsRename = 0;
+long appelsArretRename = 0;
 long appelsFlock = 0;
 
 } // namespace
@@ -67,6 +71,9 @@ extern "C" int fsync(int fd) {
 
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's names
 extern "C" int rename(const char* ancien, const char* nouveau) {
+    if (echoue("PANIER_PANNE_ARRET_RENAME", &appelsArretRename)) {
+        (void)::raise(SIGSTOP);
+    }
     if (echoue("PANIER_PANNE_RENAME", &appelsRename)) {
         errno = EIO;
         return -1;

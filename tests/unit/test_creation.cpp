@@ -11,9 +11,14 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -83,6 +88,36 @@ TEST(CreationDuDossier, UnDossierNeufLaisseParUnArretEstEffaceAuDemarrage) {
     Reprise reprise;
     EXPECT_EQ(reprendreSauvegarde(&reprise), 0);
     EXPECT_FALSE(reprise.terminee);
+    EXPECT_FALSE(fs::exists(".donnee.panier-nouveau"));
+}
+
+// A creation under way holds its hidden folder (here through a description of its own, as
+// another process would): a second creation is refused (EWOULDBLOCK) and a start's clean-up
+// leaves it, its file untouched; once released, the folder is reused emptied.
+TEST(CreationDuDossier, UnDossierNeufTenuParUneAutreCreationNEstNiReprisNiEfface) {
+    const DansRepertoireTemporaire repertoire;
+    fs::remove_all("donnee");
+    fs::create_directory(".donnee.panier-nouveau");
+    std::FILE* flux = std::fopen(".donnee.panier-nouveau/mdp.txt", "w");
+    ASSERT_NE(flux, nullptr);
+    std::fputs("autre 1", flux);
+    std::fclose(flux);
+    const int tenu = ::open(".donnee.panier-nouveau", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(tenu, 0);
+    ASSERT_EQ(::flock(tenu, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(creerBoutique(), EWOULDBLOCK);
+    Reprise reprise;
+    EXPECT_EQ(reprendreSauvegarde(&reprise), 0);
+    EXPECT_FALSE(fs::exists("donnee"));
+    std::ifstream lu(".donnee.panier-nouveau/mdp.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(lu), {}), "autre 1");
+    ::close(tenu);
+
+    ASSERT_EQ(creerBoutique(), 0);
+    EXPECT_EQ(repertoire.donnees(), (std::map<std::string, std::string>{{"articles.txt", ""},
+                                                                        {"client.txt", ""},
+                                                                        {"promotion.txt", ""},
+                                                                        {"mdp.txt", "sdwurq 3"}}));
     EXPECT_FALSE(fs::exists(".donnee.panier-nouveau"));
 }
 

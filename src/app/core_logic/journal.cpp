@@ -1,6 +1,7 @@
 #include "core_logic/journal.h"
 
 #include "core_logic/tables.h"
+#include "core_logic/verrou.h"
 
 #include <algorithm>
 #include <array>
@@ -18,9 +19,6 @@ namespace {
 // 16 hexadecimal digits.
 constexpr std::string_view ENTETE_JOURNAL = "panier journal 2\n";
 
-// The data folder, where the journal lives.
-constexpr const char* DOSSIER_DU_JOURNAL = "donnee";
-
 // The files a journal may replace.
 constexpr std::array<const char*, 3> TABLES = {FICHIER_ARTICLES, FICHIER_CLIENTS,
                                                FICHIER_PROMOTIONS};
@@ -36,36 +34,8 @@ struct Entree {
     std::uint64_t somme;
 };
 
-// Adds dossier to dossiers unless it is there already.
-void ajouterDossier(std::vector<std::string>* dossiers, const std::string& dossier) {
-    if (std::find(dossiers->begin(), dossiers->end(), dossier) == dossiers->end()) {
-        dossiers->push_back(dossier);
-    }
-}
-
-// The folders of the targets of entrees, then the journal's.
-template <typename Liste, typename Cible>
-std::vector<std::string> dossiersDe(const Liste& entrees, Cible cible) {
-    std::vector<std::string> dossiers;
-    for (const auto& entree : entrees) {
-        ajouterDossier(&dossiers, dossierDe(cible(entree)));
-    }
-    ajouterDossier(&dossiers, dossierDe(FICHIER_JOURNAL));
-    return dossiers;
-}
-
-// Syncs every folder of dossiers; the first failure's errno value.
-int synchroniserDossiers(const std::vector<std::string>& dossiers) {
-    for (const std::string& dossier : dossiers) {
-        if (const int erreur = synchroniserDossier(dossier); erreur != 0) {
-            return erreur;
-        }
-    }
-    return 0;
-}
-
-// The entries of a journal's text into *entrees; EINVAL when it is not a journal of this
-// shop's table files, each named at most once.
+// The entries of a journal's text into *entrees; EINVAL when it is not a journal of two or
+// three of this shop's table files, each named at most once.
 int lireEntrees(std::string_view texte, std::vector<Entree>* entrees) {
     if (!texte.starts_with(ENTETE_JOURNAL)) {
         return EINVAL;
@@ -103,15 +73,26 @@ int lireEntrees(std::string_view texte, std::vector<Entree>* entrees) {
         }
         entrees->push_back(std::move(entree));
     }
-    return 0;
+    // A save of one file is a rename alone: a journal holds two entries at least.
+    return entrees->size() < 2 ? EINVAL : 0;
+}
+
+// Whether the journal's opening failed with erreur because no journal can be there for this
+// process: no donnee/ (or a donnee that is no folder), or a donnee/ it may not search, in
+// which it can neither read, write nor rename anything either.
+bool sansJournal(int erreur) {
+    struct stat etat {};
+    return erreur == ENOENT || erreur == ENOTDIR ||
+           (erreur == EACCES && ::lstat(FICHIER_JOURNAL, &etat) != 0 && errno == EACCES);
 }
 
 // Reads the journal, at most TAILLE_MAX_JOURNAL bytes, into *entrees; ENOENT when there is
-// none.
+// none (sansJournal).
 int lireJournal(std::vector<Entree>* entrees) {
     const int fd = ::open(FICHIER_JOURNAL, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        return errno;
+        const int erreur = errno;
+        return sansJournal(erreur) ? ENOENT : erreur;
     }
     std::array<char, TAILLE_MAX_JOURNAL + 1> texte{};
     std::size_t lus = 0;
@@ -139,7 +120,8 @@ int lireJournal(std::vector<Entree>* entrees) {
 }
 
 // Whether the rename of entree can be done (*aFaire) or was done before the interruption: a
-// temporary already gone counts as renamed only when its target holds the recorded text.
+// temporary still there must hold the recorded text (else EINVAL), and one already gone
+// counts as renamed only when its target holds it (else ENOENT).
 int verifierEntree(const Entree& entree, bool* aFaire) {
     struct stat etat {};
     const std::string temporaire = cheminTemporaire(entree.cible);
@@ -150,6 +132,15 @@ int verifierEntree(const Entree& entree, bool* aFaire) {
         }
         if (::lstat(entree.cible.c_str(), &etat) == 0 && S_ISDIR(etat.st_mode)) {
             return EISDIR;
+        }
+        // Only the text the journal recorded is put in place.
+        std::uint64_t taille = 0;
+        std::uint64_t somme = 0;
+        if (const int erreur = mesurerFichier(temporaire, &taille, &somme); erreur != 0) {
+            return erreur;
+        }
+        if (taille != entree.taille || somme != entree.somme) {
+            return EINVAL;
         }
         return verifierRemplacable(entree.cible);
     }
@@ -167,17 +158,23 @@ int verifierEntree(const Entree& entree, bool* aFaire) {
 }
 
 // Removes the temporaries a crash may have left beside each data file's final target, and
-// the hidden folder of a data folder being created (creerDossier) with its files.
+// the hidden folder of a data folder's creation (creerDossier) with its files, unless another
+// process holds it: a creation under way.
 void supprimerTemporaires() {
-    const std::string dossierNeuf = cheminTemporaire(DOSSIER_DU_JOURNAL) + "/";
     for (const char* fichier : FICHIERS) {
         const std::string cible = cheminFinal(fichier);
         if (!cible.empty()) {
             (void)::unlink(cheminTemporaire(cible).c_str());
         }
-        (void)::unlink((dossierNeuf + (fichier + dossierDe(fichier).size())).c_str());
     }
-    (void)::rmdir(dossierNeuf.c_str());
+    const std::string dossierNeuf = cheminTemporaire(DOSSIER_DONNEES) + "/";
+    const VerrouDossier verrou(cheminTemporaire(DOSSIER_DONNEES).c_str()); // no link followed
+    if (verrou.erreur() == 0) {
+        for (const char* fichier : FICHIERS) {
+            (void)::unlink((dossierNeuf + (fichier + dossierDe(fichier).size())).c_str());
+        }
+        (void)::rmdir(dossierNeuf.c_str());
+    }
 }
 
 } // namespace
@@ -205,8 +202,13 @@ int ecrireJournal(const std::vector<Remplacement>& prets) {
         return erreur;
     }
     // The temporaries, and the journal's own, must outlive a power cut once the journal does.
-    int erreur =
-        synchroniserDossiers(dossiersDe(prets, [](const Remplacement& r) { return r.temporaire; }));
+    std::vector<std::string> temporaires;
+    temporaires.reserve(prets.size() + 1);
+    for (const Remplacement& remplacement : prets) {
+        temporaires.push_back(remplacement.temporaire);
+    }
+    temporaires.push_back(temporaire);
+    int erreur = synchroniserDossiersDe(temporaires);
     if (erreur == 0 && ::rename(temporaire.c_str(), FICHIER_JOURNAL) != 0) {
         erreur = errno;
     }
@@ -251,9 +253,13 @@ int reprendreSauvegarde(Reprise* reprise) {
             return errno;
         }
     }
-    if (const int erreur =
-            synchroniserDossiers(dossiersDe(entrees, [](const Entree& e) { return e.cible; }));
-        erreur != 0) {
+    std::vector<std::string> changes;
+    changes.reserve(entrees.size() + 1);
+    for (const Entree& entree : entrees) {
+        changes.push_back(entree.cible);
+    }
+    changes.emplace_back(FICHIER_JOURNAL);
+    if (const int erreur = synchroniserDossiersDe(changes); erreur != 0) {
         return erreur;
     }
     if (::unlink(FICHIER_JOURNAL) != 0) {

@@ -32,7 +32,9 @@ struct Reprise {
 // Completes the save a leftover journal records, then removes the temporaries a crash may
 // have left. Every entry is checked before anything is renamed: an entry must put the
 // temporary of one of the three table files (links followed) over that file, each at most
-// once (else EINVAL); a temporary already gone counts as renamed only when its target holds
-// exactly the recorded text (else ENOENT). When the journal cannot be completed, returns
-// why and leaves it and the temporaries for a later start.
+// once, a journal holds two entries at least, and a temporary still there must hold exactly
+// the recorded text (else EINVAL); a temporary already gone counts as renamed only when its
+// target holds that text (else ENOENT). When the journal cannot be completed, returns why
+// and leaves it and the temporaries for a later start. No journal is 0: none in donnee/, no
+// donnee/ folder, or a donnee/ this process may not search (where it can touch nothing).
 [[nodiscard]] int reprendreSauvegarde(Reprise* reprise);

@@ -1,5 +1,6 @@
 #include "core_logic/remplacement.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -275,6 +276,21 @@ int synchroniserDossier(const std::string& dossier) {
     const int erreur = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
     return erreur;
+}
+
+int synchroniserDossiersDe(const std::vector<std::string>& chemins) {
+    std::vector<std::string> faits;
+    for (const std::string& chemin : chemins) {
+        std::string dossier = dossierDe(chemin);
+        if (std::find(faits.begin(), faits.end(), dossier) != faits.end()) {
+            continue;
+        }
+        if (const int erreur = synchroniserDossier(dossier); erreur != 0) {
+            return erreur;
+        }
+        faits.push_back(std::move(dossier));
+    }
+    return 0;
 }
 
 int ecrireRemplacement(const char* chemin, Droits droits, const Ecriture& ecrire,

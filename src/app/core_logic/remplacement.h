@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The atomic replacement of one file: its new text is written whole to a temporary file
 // beside its final target (links followed), synced, and renamed over the target only once
@@ -57,6 +58,10 @@ inline constexpr std::uint64_t SOMME_VIDE = 14695981039346656037ULL;
 
 // Makes the entries of dossier ("" for the working directory) durable.
 [[nodiscard]] int synchroniserDossier(const std::string& dossier);
+
+// Makes durable the entries of the folder of each of chemins, each folder once, in the order
+// they first appear; stops at the first failure.
+[[nodiscard]] int synchroniserDossiersDe(const std::vector<std::string>& chemins);
 
 // Writes the new text of chemin (what ecrire writes, then the part of the current file that
 // suite names, byte for byte) to the temporary of chemin's final target, synced and closed,

@@ -1,8 +1,8 @@
 #include "core_logic/sauvegarde.h"
 
 #include "core_logic/journal.h"
+#include "core_logic/verrou.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -35,7 +35,8 @@ Sauvegarde::Bilan Sauvegarde::valider() {
         }
         engagee_ = true;
     }
-    std::vector<std::string> dossiers;
+    std::vector<std::string> renommees;
+    renommees.reserve(prets_.size());
     for (const Remplacement& remplacement : prets_) {
         if (::rename(remplacement.temporaire.c_str(), remplacement.cible.c_str()) != 0) {
             // With a journal, the next start completes the save with the temporaries, which
@@ -43,16 +44,11 @@ Sauvegarde::Bilan Sauvegarde::valider() {
             return {errno, journal ? Etape::Journal : Etape::Rien, remplacement.chemin};
         }
         engagee_ = true;
-        if (std::find(dossiers.begin(), dossiers.end(), dossierDe(remplacement.cible)) ==
-            dossiers.end()) {
-            dossiers.push_back(dossierDe(remplacement.cible));
-        }
+        renommees.push_back(remplacement.cible);
     }
-    for (const std::string& dossier : dossiers) {
-        if (const int erreur = synchroniserDossier(dossier); erreur != 0) {
-            // The journal stays: should the renames be lost, the next start redoes them.
-            return {erreur, Etape::Remplacee, nullptr};
-        }
+    if (const int erreur = synchroniserDossiersDe(renommees); erreur != 0) {
+        // The journal stays: should the renames be lost, the next start redoes them.
+        return {erreur, Etape::Remplacee, nullptr};
     }
     if (journal) {
         if (const int erreur = supprimerJournal(); erreur != 0) {
@@ -79,13 +75,23 @@ int creerDossier(const char* dossier, const FichierNeuf* fichiers, int n, bool* 
         *enPlace = false;
     }
     const std::string nouveau = cheminTemporaire(dossier) + "/";
-    if (::mkdir(nouveau.c_str(), 0777) != 0) {
-        if (errno != EEXIST) {
-            return errno;
+    const bool cree = ::mkdir(nouveau.c_str(), 0777) == 0;
+    if (!cree && errno != EEXIST) {
+        return errno;
+    }
+    // The hidden folder is this creation's only under its lock, held until after the rename:
+    // another creation, or a start's clean-up, that holds it is left alone.
+    const VerrouDossier verrou(cheminTemporaire(dossier).c_str()); // no last link followed
+    if (verrou.erreur() != 0) {
+        if (cree && verrou.erreur() != EWOULDBLOCK) {
+            (void)::rmdir(nouveau.c_str());
         }
-        supprimerDossier(nouveau, fichiers, n); // what a crash left
-        if (::mkdir(nouveau.c_str(), 0777) != 0) {
-            return errno;
+        return verrou.erreur();
+    }
+    if (!cree) {
+        // What a crash, or a creation that gave up, left: the folder is reused emptied.
+        for (int i = 0; i < n; ++i) {
+            (void)::unlink((nouveau + fichiers[i].nom).c_str());
         }
     }
     int erreur = 0;

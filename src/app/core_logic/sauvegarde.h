@@ -56,9 +56,11 @@ struct FichierNeuf {
 
 // Creates the folder dossier holding fichiers[0 .. n-1], all or nothing, even across a crash:
 // they are written and synced in the hidden folder ".NAME.panier-nouveau" beside it, which is
-// synced and renamed to dossier, and their parent folder synced. dossier must be absent or an
-// empty folder (else EEXIST or ENOTEMPTY, and nothing changes). Returns 0 or an errno value;
-// on a failure before the rename nothing is left (a start removes what a crash left). With
+// synced and renamed to dossier, and their parent folder synced. The hidden folder is locked
+// (VerrouDossier) from its creation, or its reuse when a crash left it, until the end: one
+// another process holds gives EWOULDBLOCK, untouched. dossier must be absent or an empty
+// folder (else EEXIST or ENOTEMPTY, and nothing changes). Returns 0 or an errno value; on a
+// failure before the rename nothing is left (a start removes what a crash left). With
 // enPlace, *enPlace tells whether the folder was renamed into place: a failure after it is
 // only the last sync's.
 [[nodiscard]] int creerDossier(const char* dossier, const FichierNeuf* fichiers, int n,
