@@ -78,6 +78,26 @@ int ecrireTout(int fd, const char* octets, std::size_t n, std::uint64_t* somme) 
     return 0;
 }
 
+// Reads fd to its end, adding each block's length to *taille and handing it to traiter,
+// which returns 0 or an errno value that stops the reading; 0 or the failed step's errno.
+template <typename Traitement>
+int lireJusquAuBout(int fd, std::uint64_t* taille, Traitement traiter) {
+    std::array<char, 1 << 16> tampon{};
+    while (true) {
+        const ssize_t lus = ::read(fd, tampon.data(), tampon.size());
+        if (lus < 0 && errno == EINTR) {
+            continue;
+        }
+        if (lus <= 0) {
+            return lus < 0 ? errno : 0;
+        }
+        *taille += static_cast<std::uint64_t>(lus);
+        if (const int erreur = traiter(tampon.data(), static_cast<std::size_t>(lus)); erreur != 0) {
+            return erreur;
+        }
+    }
+}
+
 // Copies what follows offset debut in the regular file chemin to fd, byte for byte, adding
 // its bytes to *taille and *somme.
 int copierSuite(const char* chemin, long debut, int fd, std::uint64_t* taille,
@@ -91,18 +111,10 @@ int copierSuite(const char* chemin, long debut, int fd, std::uint64_t* taille,
     if (erreur == 0 && ::lseek(source, debut, SEEK_SET) < 0) {
         erreur = errno;
     }
-    std::array<char, 1 << 16> tampon{};
-    while (erreur == 0) {
-        const ssize_t lus = ::read(source, tampon.data(), tampon.size());
-        if (lus < 0 && errno == EINTR) {
-            continue;
-        }
-        if (lus <= 0) {
-            erreur = lus < 0 ? errno : 0;
-            break;
-        }
-        *taille += static_cast<std::uint64_t>(lus);
-        erreur = ecrireTout(fd, tampon.data(), static_cast<std::size_t>(lus), somme);
+    if (erreur == 0) {
+        erreur = lireJusquAuBout(source, taille, [&](const char* octets, std::size_t n) {
+            return ecrireTout(fd, octets, n, somme);
+        });
     }
     ::close(source);
     return erreur;
@@ -229,18 +241,11 @@ int mesurerFichier(const std::string& chemin, std::uint64_t* taille, std::uint64
     int erreur = ::fstat(fd, &etat) != 0 ? errno : S_ISREG(etat.st_mode) ? 0 : EINVAL;
     *taille = 0;
     *somme = SOMME_VIDE;
-    std::array<char, 1 << 16> tampon{};
-    while (erreur == 0) {
-        const ssize_t lus = ::read(fd, tampon.data(), tampon.size());
-        if (lus < 0 && errno == EINTR) {
-            continue;
-        }
-        if (lus <= 0) {
-            erreur = lus < 0 ? errno : 0;
-            break;
-        }
-        *taille += static_cast<std::uint64_t>(lus);
-        *somme = sommeOctets(*somme, tampon.data(), static_cast<std::size_t>(lus));
+    if (erreur == 0) {
+        erreur = lireJusquAuBout(fd, taille, [somme](const char* octets, std::size_t n) {
+            *somme = sommeOctets(*somme, octets, n);
+            return 0;
+        });
     }
     ::close(fd);
     return erreur;

@@ -60,12 +60,11 @@ Sauvegarde::Bilan Sauvegarde::valider() {
 
 namespace {
 
-// Removes the hidden folder nouveau and the files of fichiers[0 .. n-1] in it.
-void supprimerDossier(const std::string& nouveau, const FichierNeuf* fichiers, int n) {
+// Removes the files of fichiers[0 .. n-1] from the hidden folder nouveau, where they are.
+void viderDossier(const std::string& nouveau, const FichierNeuf* fichiers, int n) {
     for (int i = 0; i < n; ++i) {
         (void)::unlink((nouveau + fichiers[i].nom).c_str());
     }
-    (void)::rmdir(nouveau.c_str());
 }
 
 } // namespace
@@ -90,9 +89,7 @@ int creerDossier(const char* dossier, const FichierNeuf* fichiers, int n, bool* 
     }
     if (!cree) {
         // What a crash, or a creation that gave up, left: the folder is reused emptied.
-        for (int i = 0; i < n; ++i) {
-            (void)::unlink((nouveau + fichiers[i].nom).c_str());
-        }
+        viderDossier(nouveau, fichiers, n);
     }
     int erreur = 0;
     for (int i = 0; i < n && erreur == 0; ++i) {
@@ -106,7 +103,8 @@ int creerDossier(const char* dossier, const FichierNeuf* fichiers, int n, bool* 
         erreur = errno;
     }
     if (erreur != 0) {
-        supprimerDossier(nouveau, fichiers, n);
+        viderDossier(nouveau, fichiers, n);
+        (void)::rmdir(nouveau.c_str());
         return erreur;
     }
     if (enPlace != nullptr) {
