@@ -62,14 +62,38 @@ TEST_F(Terminal, MotDePasseSansEchoEtFrappeAnticipeeJetee) {
 
 TEST_F(Terminal, CtrlZRendLeTerminalEtLaRepriseRedemandeSansEcho) {
     jusquALInvite();
-    // Typed once the program waits for the keyboard: a Ctrl-Z that comes between the prompt
-    // and that wait stops and resumes it without showing the prompt again.
+    // Typed once the program waits for the keyboard (a stop that comes earlier is tested
+    // below).
     ASSERT_TRUE(terminal_.attendreSommeil());
     terminal_.taper("\x1a");
     ASSERT_TRUE(terminal_.attendreArret());
     EXPECT_TRUE(terminal_.echoActif());
     ::kill(terminal_.pid(), SIGCONT);
     ASSERT_TRUE(terminal_.attendreEcran(INVITE_MDP, 2)) << terminal_.ecran();
+    EXPECT_FALSE(terminal_.echoActif());
+    connecterPuisQuitter();
+    EXPECT_EQ(terminal_.ecran().find(MOT_DE_PASSE), std::string::npos);
+}
+
+// A stop that comes while the prompt is still being written, echo already off: the program
+// stops, and the resume shows the prompt again. The terminal's output is held by Ctrl-S
+// while a first stop and resume makes the program write the prompt again, so that the
+// second stop comes during that write.
+TEST_F(Terminal, ArretPendantLEcritureDeLInviteRedemandeALaReprise) {
+    jusquALInvite();
+    ASSERT_TRUE(terminal_.attendreSommeil());
+    terminal_.taper("\x1a");
+    ASSERT_TRUE(terminal_.attendreArret());
+    terminal_.taper("\x13"); // Ctrl-S
+    ::kill(terminal_.pid(), SIGCONT);
+    ASSERT_TRUE(terminal_.attendreSommeil()); // writing the prompt, echo off again
+    EXPECT_FALSE(terminal_.echoActif());
+    ::kill(terminal_.pid(), SIGTSTP);
+    terminal_.taper("\x11"); // Ctrl-Q
+    ASSERT_TRUE(terminal_.attendreArret()) << terminal_.ecran();
+    EXPECT_TRUE(terminal_.echoActif());
+    ::kill(terminal_.pid(), SIGCONT);
+    ASSERT_TRUE(terminal_.attendreEcran(INVITE_MDP, 3)) << terminal_.ecran();
     EXPECT_FALSE(terminal_.echoActif());
     connecterPuisQuitter();
     EXPECT_EQ(terminal_.ecran().find(MOT_DE_PASSE), std::string::npos);

@@ -3,6 +3,7 @@
 #include "console/sortie.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <poll.h>
 #include <sys/stat.h>
@@ -52,11 +53,17 @@ int remplir(bool interruptible) {
         (void)viderSortie();
     }
     for (;;) {
-        // A secret's read waits in poll, which a signal always interrupts (Ctrl-Z, then the
-        // prompt again), while the handler lets any other call go on.
-        pollfd attente{STDIN_FILENO, POLLIN, 0};
-        if (interruptible && ::poll(&attente, 1, -1) < 0 && errno == EINTR) {
-            return INTERROMPUE;
+        // A secret's read waits in ppoll, which a signal always interrupts (Ctrl-Z, then the
+        // prompt again). The secret's reader keeps SIGTSTP blocked everywhere else, so that a
+        // Ctrl-Z typed before this wait began is taken here too, and interrupts it.
+        if (interruptible) {
+            sigset_t pendantAttente{};
+            ::sigprocmask(SIG_BLOCK, nullptr, &pendantAttente);
+            sigdelset(&pendantAttente, SIGTSTP);
+            pollfd attente{STDIN_FILENO, POLLIN, 0};
+            if (::ppoll(&attente, 1, nullptr, &pendantAttente) < 0 && errno == EINTR) {
+                return INTERROMPUE;
+            }
         }
         const ssize_t lu = ::read(STDIN_FILENO, entree.tampon, sizeof entree.tampon);
         if (lu > 0) {

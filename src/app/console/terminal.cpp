@@ -49,9 +49,8 @@ void retablirEchoEtTerminer(int numero) {
 
 // Handler for SIGTSTP (Ctrl-Z) during the read: echo back on, then the process stops by the
 // signal's default action, here; on resume (SIGCONT) the handler is put back and echo goes
-// off again. Installed with SA_RESTART, so that a write it interrupts goes on; the wait for
-// the keyboard, a poll that is never restarted, ends instead and the reader prints its
-// prompt again.
+// off again. SIGTSTP is blocked during the read but in the wait for the keyboard, so this
+// runs only there, and that wait (never restarted) ends: the reader prints its prompt again.
 void suspendre(int numero) {
     const int erreur = errno;
     reglerEcho(true, TCSANOW);
@@ -68,8 +67,10 @@ void suspendre(int numero) {
 }
 
 // Echo of the terminal on standard input switched off for the guard's lifetime, with the
-// terminating signals and SIGTSTP caught meanwhile so that they restore it too. The signal
-// keys (Ctrl-C, Ctrl-\, Ctrl-Z) keep working. Does nothing when echo is already off.
+// terminating signals and SIGTSTP caught meanwhile so that they restore it too; SIGTSTP is
+// also blocked, and taken only in the wait for the keyboard, so that a stop always leads to
+// the prompt again. The signal keys (Ctrl-C, Ctrl-\, Ctrl-Z) keep working. Does nothing when
+// echo is already off.
 class EchoCoupe {
   public:
     EchoCoupe() {
@@ -77,6 +78,12 @@ class EchoCoupe {
         if (!lu_ || (avant_.c_lflag & tcflag_t{ECHO}) == 0) {
             return;
         }
+        // Blocked before its handler is in place: a stop that comes from here on is held until
+        // the wait for the keyboard.
+        sigset_t stop{};
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGTSTP);
+        ::sigprocmask(SIG_BLOCK, &stop, &masqueAvant_);
         for (std::size_t i = 0; i < NB_SIGNAUX; ++i) {
             const bool arret = SIGNAUX[i] == SIGTSTP;
             struct sigaction action {};
@@ -100,6 +107,7 @@ class EchoCoupe {
         coupe_ = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &sansEcho) == 0;
         if (!coupe_) {
             retablirSignaux();
+            ::sigprocmask(SIG_SETMASK, &masqueAvant_, nullptr);
         }
     }
 
@@ -107,15 +115,15 @@ class EchoCoupe {
         if (coupe_) {
             // No handler may run between the two steps: one would turn echo off again.
             sigset_t signaux{};
-            sigset_t masque{};
             sigemptyset(&signaux);
             for (const int numero : SIGNAUX) {
                 sigaddset(&signaux, numero);
             }
-            ::sigprocmask(SIG_BLOCK, &signaux, &masque);
+            ::sigprocmask(SIG_BLOCK, &signaux, nullptr);
             retablirSignaux();
             ::tcsetattr(STDIN_FILENO, TCSANOW, &avant_);
-            ::sigprocmask(SIG_SETMASK, &masque, nullptr);
+            // A stop held back meanwhile now takes its own default action, echo on.
+            ::sigprocmask(SIG_SETMASK, &masqueAvant_, nullptr);
         }
     }
 
@@ -135,6 +143,7 @@ class EchoCoupe {
     }
 
     termios avant_{};
+    sigset_t masqueAvant_{}; // the signal mask before SIGTSTP was blocked
     struct sigaction precedents_[NB_SIGNAUX] {};
     bool lu_ = false;
     bool coupe_ = false;
