@@ -9,10 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-const char* FinEntree::what() const noexcept {
-    return "fin de l'entrée standard";
-}
-
 namespace {
 
 // What lireOctet gives when a signal interrupted an interruptible wait.
@@ -53,9 +49,8 @@ int remplir(bool interruptible) {
         (void)viderSortie();
     }
     for (;;) {
-        // A secret's read waits in ppoll, which a signal always interrupts (Ctrl-Z, then the
-        // prompt again). The secret's reader keeps SIGTSTP blocked everywhere else, so that a
-        // Ctrl-Z typed before this wait began is taken here too, and interrupts it.
+        // A secret's read waits in ppoll, the one place its reader lets SIGTSTP in: a Ctrl-Z,
+        // even one typed before the wait, ends it, and the prompt comes again.
         if (interruptible) {
             sigset_t pendantAttente{};
             ::sigprocmask(SIG_BLOCK, nullptr, &pendantAttente);
@@ -74,9 +69,6 @@ int remplir(bool interruptible) {
             return 0;
         }
         if (lu < 0 && errno == EINTR) {
-            if (interruptible) {
-                return INTERROMPUE;
-            }
             continue;
         }
         entree.finAtteinte = true;
@@ -87,11 +79,8 @@ int remplir(bool interruptible) {
 // Next byte of standard input, or what remplir gives when there is none.
 int lireOctet(bool interruptible) {
     EntreeStandard& entree = entreeStandard();
-    if (entree.debut == entree.fin) {
-        const int rempli = remplir(interruptible);
-        if (rempli != 0) {
-            return rempli;
-        }
+    if (const int rempli = entree.debut == entree.fin ? remplir(interruptible) : 0; rempli != 0) {
+        return rempli;
     }
     return static_cast<unsigned char>(entree.tampon[entree.debut++]);
 }

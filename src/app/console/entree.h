@@ -13,7 +13,7 @@
 // Thrown when standard input ends or fails; main turns it into the end-of-input message and
 // exit status 1, so no read loop can spin at end of input.
 struct FinEntree : std::exception {
-    [[nodiscard]] const char* what() const noexcept override;
+    [[nodiscard]] const char* what() const noexcept override { return "fin de l'entrée standard"; }
 };
 
 // The scanners on standard input: true for a value, false for text that is not one. Throw

@@ -47,10 +47,9 @@ void retablirEchoEtTerminer(int numero) {
     (void)::raise(numero);
 }
 
-// Handler for SIGTSTP (Ctrl-Z) during the read: echo back on, then the process stops by the
-// signal's default action, here; on resume (SIGCONT) the handler is put back and echo goes
-// off again. SIGTSTP is blocked during the read but in the wait for the keyboard, so this
-// runs only there, and that wait (never restarted) ends: the reader prints its prompt again.
+// Handler for SIGTSTP (Ctrl-Z), run only in the wait for the keyboard: echo back on, the
+// process stops by the signal's default action, here; on resume (SIGCONT) the handler is put
+// back, echo goes off again, and the wait ends: the reader prints its prompt again.
 void suspendre(int numero) {
     const int erreur = errno;
     reglerEcho(true, TCSANOW);
@@ -66,11 +65,9 @@ void suspendre(int numero) {
     errno = erreur;
 }
 
-// Echo of the terminal on standard input switched off for the guard's lifetime, with the
-// terminating signals and SIGTSTP caught meanwhile so that they restore it too; SIGTSTP is
-// also blocked, and taken only in the wait for the keyboard, so that a stop always leads to
-// the prompt again. The signal keys (Ctrl-C, Ctrl-\, Ctrl-Z) keep working. Does nothing when
-// echo is already off.
+// Echo of the terminal on standard input off for the guard's lifetime, the terminating
+// signals and SIGTSTP caught meanwhile to restore it, SIGTSTP blocked but in the wait for the
+// keyboard. The signal keys (Ctrl-C, Ctrl-\, Ctrl-Z) keep working. Nothing when echo is off.
 class EchoCoupe {
   public:
     EchoCoupe() {
@@ -78,8 +75,7 @@ class EchoCoupe {
         if (!lu_ || (avant_.c_lflag & tcflag_t{ECHO}) == 0) {
             return;
         }
-        // Blocked before its handler is in place: a stop that comes from here on is held until
-        // the wait for the keyboard.
+        // Blocked before its handler is in place: a stop from now on is held for the wait.
         sigset_t stop{};
         sigemptyset(&stop);
         sigaddset(&stop, SIGTSTP);
@@ -88,7 +84,6 @@ class EchoCoupe {
             const bool arret = SIGNAUX[i] == SIGTSTP;
             struct sigaction action {};
             action.sa_handler = arret ? suspendre : retablirEchoEtTerminer;
-            action.sa_flags = arret ? SA_RESTART : 0;
             sigemptyset(&action.sa_mask);
             if (!arret) {
                 // Blocked, SIGTTOU lets the handler set the terminal from the background too
@@ -114,12 +109,9 @@ class EchoCoupe {
     ~EchoCoupe() {
         if (coupe_) {
             // No handler may run between the two steps: one would turn echo off again.
-            sigset_t signaux{};
-            sigemptyset(&signaux);
-            for (const int numero : SIGNAUX) {
-                sigaddset(&signaux, numero);
-            }
-            ::sigprocmask(SIG_BLOCK, &signaux, nullptr);
+            sigset_t tous{};
+            sigfillset(&tous);
+            ::sigprocmask(SIG_BLOCK, &tous, nullptr);
             retablirSignaux();
             ::tcsetattr(STDIN_FILENO, TCSANOW, &avant_);
             // A stop held back meanwhile now takes its own default action, echo on.
