@@ -4,6 +4,7 @@
 
 #include "e2e/resp_commun.h"
 #include "e2e/session_client.h"
+#include "e2e/stockage_commun.h"
 #include "support/cas.h"
 #include "support/lanceur.h"
 
@@ -257,6 +258,20 @@ TEST_P(InitAjoutEnPanne, RetireLesFichiersDejaAjoutes) {
 
 INSTANTIATE_TEST_SUITE_P(Init, InitAjoutEnPanne, testing::Range(1, 5));
 
+// Answers --init's questions on the terminal, at its first entry's prompt: the password
+// "secret" twice, then the shift 5; the run must end with status 0 and never show the password.
+void finirInitSurTerminal(PanierLance& init) {
+    init.taper("secret\n");
+    ASSERT_TRUE(init.attendreEcran("à nouveau le mot de passe.\r\n\t")) << init.ecran();
+    init.taper("secret\n");
+    ASSERT_TRUE(init.attendreEcran("décalage\r\n")) << init.ecran();
+    init.taper("5\n");
+    const Execution fin = init.terminer();
+    ASSERT_EQ(fin.signal, 0) << init.ecran();
+    EXPECT_EQ(fin.statut, 0) << init.ecran();
+    EXPECT_EQ(init.ecran().find("secret"), std::string::npos) << init.ecran();
+}
+
 // A shop made whole whose last sync fails is said to be ready, then that it could not be
 // confirmed on disk, with the status 1.
 TEST(Init, UneMiseSurDisqueNonConfirmeeSuitLaBoutiquePrete) {
@@ -326,15 +341,7 @@ TEST(Init, SurUnTerminalLesDeuxEntreesNeSontPasAffichees) {
                                .sortie = Lancement::Sortie::Terminal});
     ASSERT_TRUE(init.pret());
     ASSERT_TRUE(init.attendreEcran("SEULEMENT DES LETTRES\r\n\t")) << init.ecran();
-    init.taper("secret\n");
-    ASSERT_TRUE(init.attendreEcran("à nouveau le mot de passe.\r\n\t")) << init.ecran();
-    init.taper("secret\n");
-    ASSERT_TRUE(init.attendreEcran("décalage\r\n")) << init.ecran();
-    init.taper("5\n");
-    const Execution fin = init.terminer();
-    ASSERT_EQ(fin.signal, 0) << init.ecran();
-    EXPECT_EQ(fin.statut, 0) << init.ecran();
-    EXPECT_EQ(init.ecran().find("secret"), std::string::npos) << init.ecran();
+    ASSERT_NO_FATAL_FAILURE(finirInitSurTerminal(init));
     EXPECT_NE(init.ecran().find("La boutique est prête dans donnee/"), std::string::npos);
     EXPECT_EQ(contenuFichier(dossier.chemin() / "donnee" / "mdp.txt"), "xjhwjy 5");
 }
@@ -357,15 +364,7 @@ TEST(Init, CtrlZALaPremiereEntreeRedemandeSansEcho) {
     ::kill(init.pid(), SIGCONT);
     ASSERT_TRUE(init.attendreEcran("SEULEMENT DES LETTRES\r\n\t", 2)) << init.ecran();
     EXPECT_FALSE(init.echoActif());
-    init.taper("secret\n");
-    ASSERT_TRUE(init.attendreEcran("à nouveau le mot de passe.\r\n\t")) << init.ecran();
-    init.taper("secret\n");
-    ASSERT_TRUE(init.attendreEcran("décalage\r\n")) << init.ecran();
-    init.taper("5\n");
-    const Execution fin = init.terminer();
-    ASSERT_EQ(fin.signal, 0) << init.ecran();
-    EXPECT_EQ(fin.statut, 0) << init.ecran();
-    EXPECT_EQ(init.ecran().find("secret"), std::string::npos) << init.ecran();
+    ASSERT_NO_FATAL_FAILURE(finirInitSurTerminal(init));
     EXPECT_EQ(contenuFichier(dossier.chemin() / "donnee" / "mdp.txt"), "xjhwjy 5");
 }
 
@@ -452,13 +451,7 @@ TEST_P(InitTuee, AChaqueAppelSystemeLaisseToutOuRien) {
                       .devant = {"strace", "-qq", "-o", trace.string(), "-e", "trace=" + appels},
                       .arguments = {"--init"}});
         ASSERT_EQ(e.statut, 0) << e.erreurs;
-        std::ifstream lignes(trace);
-        for (std::string ligne; std::getline(lignes, ligne);) {
-            const std::size_t parenthese = ligne.find('(');
-            if (parenthese != std::string::npos) {
-                ++comptes[ligne.substr(0, parenthese)];
-            }
-        }
+        stockage::compterAppels(trace, &comptes);
     }
     ASSERT_GT(comptes["rename"], 0);
     ASSERT_GT(comptes["mkdir"], 0);

@@ -518,13 +518,7 @@ TEST_P(Coupure, TueAChaqueAppelSystemeLaisseTousLesAnciensOuTousLesNouveaux) {
                       .devant = {"strace", "-qq", "-o", trace.string(), "-e", "trace=" + appels}});
         ASSERT_TRUE(std::find(cas.issues.begin(), cas.issues.end(), e.fichiers) != cas.issues.end())
             << e.erreurs;
-        std::ifstream lignes(trace);
-        for (std::string ligne; std::getline(lignes, ligne);) {
-            const std::size_t parenthese = ligne.find('(');
-            if (parenthese != std::string::npos) {
-                ++comptes[ligne.substr(0, parenthese)];
-            }
-        }
+        compterAppels(trace, &comptes);
     }
     ASSERT_GT(comptes["rename"], 0);
 
