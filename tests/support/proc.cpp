@@ -1,19 +1,34 @@
 #include "support/proc.h"
 
-#include <fstream>
+#include <fcntl.h>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// The whole text of /proc/pid/nom; empty when the process is gone, even part way through the
+// read (an ifstream would throw there: the read fails with ESRCH).
+std::string lireProc(pid_t pid, const char* nom) {
+    std::string texte;
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/" + nom).c_str(), O_RDONLY);
+    if (fd < 0) {
+        return texte;
+    }
+    char bloc[4096];
+    for (ssize_t lus = 0; (lus = ::read(fd, bloc, sizeof bloc)) > 0;) {
+        texte.append(bloc, static_cast<std::size_t>(lus));
+    }
+    ::close(fd);
+    return texte;
+}
+
 // The fields of /proc/pid/stat after the command name in parentheses, from the state on
 // (state, ppid, pgrp, session...); none when the process is gone.
 std::vector<std::string> champsStat(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    const std::string ligne((std::istreambuf_iterator<char>(stat)),
-                            std::istreambuf_iterator<char>());
+    const std::string ligne = lireProc(pid, "stat");
     const std::size_t fin = ligne.rfind(')');
     std::vector<std::string> champs;
     if (fin == std::string::npos) {
@@ -59,7 +74,7 @@ char etatProcessus(pid_t pid) {
 }
 
 unsigned long long signauxIgnores(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::istringstream status(lireProc(pid, "status"));
     for (std::string ligne; std::getline(status, ligne);) {
         if (ligne.rfind("SigIgn:", 0) == 0) {
             return std::stoull(ligne.substr(7), nullptr, 16);
