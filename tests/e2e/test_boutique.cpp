@@ -212,51 +212,83 @@ TEST(Init, UnMotDe20CaracteresEstAccepte) {
     EXPECT_EQ(e.fichiers.at("mdp.txt"), mot + " 0");
 }
 
-class InitEnPanne : public testing::TestWithParam<const char*> {};
+class InitEnPanne : public testing::TestWithParam<std::tuple<const char*, Depart>> {};
 
-// A shop that cannot be saved whole is not made, and not said to be: the file that failed
-// (each of the four in turn, or the folder's rename) leaves no file and no donnee/.
+// A shop that cannot be saved whole is not made, and not said to be: the step that fails
+// before the journal is in place (each of the four temporaries' syncs, the sync of their
+// folder, the journal's own, the journal's rename, the sync that makes it durable) leaves no
+// file and, when --init made it, no donnee/.
 TEST_P(InitEnPanne, NeLaisseRienEtFinitParLeStatutUn) {
+    const auto& [panne, depart] = GetParam();
     const RepertoireTemporaire dossier;
-    fs::remove(dossier.chemin() / "donnee");
-    const Execution e = executerDans(dossier, Lancement{.entree = "patron\npatron\n3\n",
-                                                        .arguments = {"--init"},
-                                                        .pannes = {GetParam()}});
-    EXPECT_EQ(e.sortie, INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE + ECHEC_MDP);
-    EXPECT_NE(e.erreurs, "");
-    EXPECT_EQ(e.statut, 1);
-    EXPECT_FALSE(fs::exists(dossier.chemin() / "donnee"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Init, InitEnPanne,
-                         testing::Values("PANIER_PANNE_FSYNC=1", "PANIER_PANNE_FSYNC=2",
-                                         "PANIER_PANNE_FSYNC=3", "PANIER_PANNE_FSYNC=4",
-                                         "PANIER_PANNE_RENAME=1"),
-                         [](const testing::TestParamInfo<const char*>& instance) {
-                             std::string nom = instance.param;
-                             nom = nom.substr(nom.find("PANNE_") + 6);
-                             nom[nom.find('=')] = '_';
-                             return nom;
-                         });
-
-// In a donnee/ that holds other files, the four are added one by one: the one that fails
-// (each in turn) takes those already added away with it.
-class InitAjoutEnPanne : public testing::TestWithParam<int> {};
-
-TEST_P(InitAjoutEnPanne, RetireLesFichiersDejaAjoutes) {
-    const RepertoireTemporaire dossier;
-    preparer(dossier, Depart::AutreFichier);
+    preparer(dossier, depart);
     const Execution e = executerDans(
-        dossier, Lancement{.entree = "patron\npatron\n3\n",
-                           .arguments = {"--init"},
-                           .pannes = {"PANIER_PANNE_RENAME=" + std::to_string(GetParam())}});
+        dossier,
+        Lancement{.entree = "patron\npatron\n3\n", .arguments = {"--init"}, .pannes = {panne}});
     EXPECT_EQ(e.sortie, INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE + ECHEC_MDP);
     EXPECT_NE(e.erreurs.find(": Input/output error\n"), std::string::npos) << e.erreurs;
     EXPECT_EQ(e.statut, 1);
-    EXPECT_EQ(e.fichiers, (std::map<std::string, std::string>{{"lisez-moi.txt", "notes\n"}}));
+    EXPECT_EQ(fs::exists(dossier.chemin() / "donnee"), depart != Depart::Absent);
+    const std::map<std::string, std::string> autre = {{"lisez-moi.txt", "notes\n"}};
+    EXPECT_EQ(e.fichiers, depart == Depart::AutreFichier ? autre : decltype(autre){});
+    if (depart != Depart::Absent) {
+        EXPECT_EQ(stockage::intrus(dossier), depart == Depart::AutreFichier
+                                                 ? std::set<std::string>{"lisez-moi.txt"}
+                                                 : std::set<std::string>{});
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Init, InitAjoutEnPanne, testing::Range(1, 5));
+// The fsync calls: the working directory's when --init makes donnee/, the four temporaries,
+// their folder, the journal's temporary, then donnee/ once the journal is renamed into
+// place (2 to 7 all come before that last one returns); the first rename is the journal's.
+INSTANTIATE_TEST_SUITE_P(
+    Init, InitEnPanne,
+    testing::Combine(testing::Values("PANIER_PANNE_FSYNC=2", "PANIER_PANNE_FSYNC=5",
+                                     "PANIER_PANNE_FSYNC=6", "PANIER_PANNE_FSYNC=7",
+                                     "PANIER_PANNE_FSYNC_DOSSIER=2", "PANIER_PANNE_RENAME=1"),
+                     testing::Values(Depart::Absent, Depart::Vide, Depart::AutreFichier)),
+    [](const testing::TestParamInfo<std::tuple<const char*, Depart>>& instance) {
+        std::string nom = std::get<0>(instance.param);
+        nom = nom.substr(nom.find("PANNE_") + 6);
+        nom[nom.find('=')] = '_';
+        const Depart depart = std::get<1>(instance.param);
+        return nom + (depart == Depart::Absent ? "SansDossier"
+                      : depart == Depart::Vide ? "DossierVide"
+                                               : "AutreFichier");
+    });
+
+// A rename that fails once the journal holds the shop: no ready line, the notice that the
+// next start finishes it, status 1; the next start then finds the four files whole.
+class InitDifferee : public testing::TestWithParam<std::tuple<int, Depart>> {};
+
+TEST_P(InitDifferee, LeProchainDemarrageTermineLaBoutique) {
+    const auto& [renommage, depart] = GetParam();
+    const RepertoireTemporaire dossier;
+    preparer(dossier, depart);
+    const Execution e = executerDans(
+        dossier, Lancement{.entree = "patron\npatron\n3\n",
+                           .arguments = {"--init"},
+                           .pannes = {"PANIER_PANNE_RENAME=" + std::to_string(renommage)}});
+    EXPECT_EQ(e.sortie, INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE);
+    EXPECT_EQ(e.erreurs,
+              "Attention : donnee/ : la sauvegarde sera terminée au prochain démarrage.\n");
+    EXPECT_EQ(e.statut, 1);
+    const Execution suivante = executerDans(dossier, {});
+    EXPECT_EQ(suivante.erreurs,
+              "Attention : donnee/ : une sauvegarde interrompue a été terminée.\n" +
+                  resp::FIN_ENTREE);
+    std::map<std::string, std::string> attendus = BOUTIQUE_VIDE;
+    if (depart == Depart::AutreFichier) {
+        attendus["lisez-moi.txt"] = "notes\n";
+    }
+    EXPECT_EQ(suivante.fichiers, attendus);
+    EXPECT_EQ(stockage::intrus(dossier).count(".journal"), 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Init, InitDifferee,
+                         testing::Combine(testing::Range(2, 6),
+                                          testing::Values(Depart::Absent, Depart::Vide,
+                                                          Depart::AutreFichier)));
 
 // Answers --init's questions on the terminal, at its first entry's prompt: the password
 // "secret" twice, then the shift 5; the run must end with status 0 and never show the password.
@@ -272,20 +304,27 @@ void finirInitSurTerminal(PanierLance& init) {
     EXPECT_EQ(init.ecran().find("secret"), std::string::npos) << init.ecran();
 }
 
-// A shop made whole whose last sync fails is said to be ready, then that it could not be
-// confirmed on disk, with the status 1.
+// A shop made whole whose durability cannot be confirmed (the sync of the working directory
+// after donnee/ is made, of donnee/ after the renames, after the journal's removal) is said
+// to be ready, then that it could not be confirmed on disk, with the status 1.
 TEST(Init, UneMiseSurDisqueNonConfirmeeSuitLaBoutiquePrete) {
-    const RepertoireTemporaire dossier;
-    fs::remove(dossier.chemin() / "donnee");
-    const Execution e =
-        executerDans(dossier, Lancement{.entree = "patron\npatron\n3\n",
-                                        .arguments = {"--init"},
-                                        .pannes = {"PANIER_PANNE_FSYNC_DOSSIER=2"}});
-    EXPECT_EQ(e.sortie, INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE + PRETE);
-    EXPECT_EQ(e.erreurs, "Attention : donnee/ : la sauvegarde est faite, mais sa mise sur disque "
-                         "n'a pas pu être confirmée (Input/output error).\n");
-    EXPECT_EQ(e.statut, 1);
-    EXPECT_EQ(e.fichiers, BOUTIQUE_VIDE);
+    for (const char* panne : {"PANIER_PANNE_FSYNC_DOSSIER=1", "PANIER_PANNE_FSYNC_DOSSIER=4",
+                              "PANIER_PANNE_FSYNC_DOSSIER=5"}) {
+        SCOPED_TRACE(panne);
+        const RepertoireTemporaire dossier;
+        fs::remove(dossier.chemin() / "donnee");
+        const Execution e = executerDans(
+            dossier,
+            Lancement{.entree = "patron\npatron\n3\n", .arguments = {"--init"}, .pannes = {panne}});
+        EXPECT_EQ(e.sortie, INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE + PRETE);
+        EXPECT_EQ(e.erreurs, "Attention : donnee/ : la sauvegarde est faite, mais sa mise sur "
+                             "disque n'a pas pu être confirmée (Input/output error).\n");
+        EXPECT_EQ(e.statut, 1);
+        // When the renames' sync failed, the journal stays for the next start to redo them.
+        std::map<std::string, std::string> fichiers = e.fichiers;
+        fichiers.erase(".journal");
+        EXPECT_EQ(fichiers, BOUTIQUE_VIDE);
+    }
 }
 
 class InitSurBoutique : public testing::TestWithParam<const char*> {};
@@ -368,25 +407,12 @@ TEST(Init, CtrlZALaPremiereEntreeRedemandeSansEcho) {
     EXPECT_EQ(contenuFichier(dossier.chemin() / "donnee" / "mdp.txt"), "xjhwjy 5");
 }
 
-// What starts while another --init creates donnee/, and what it says.
-struct CasInitEnCours {
-    const char* nom;
-    Lancement lancement;
-    std::string sortie;
-    std::string erreurs; // after the notice of a missing donnee/, for a session's start
-};
+// An --init held just before its journal's rename, holding the lock on the donnee/ it made:
+// a second --init and a session's start are refused at once, nothing asked and nothing
+// touched; the first then makes its shop whole with its own password.
+class InitEnCours : public testing::TestWithParam<Lancement> {};
 
-void PrintTo(const CasInitEnCours& cas, std::ostream* flux) {
-    *flux << cas.nom;
-}
-
-class InitEnCours : public testing::TestWithParam<CasInitEnCours> {};
-
-// An --init held just before its folder's rename, its four files written in the hidden
-// folder: a second --init is refused without touching them, and a session's start leaves
-// them; the first then makes its shop whole with its own password.
 TEST_P(InitEnCours, LaisseLaCreationDeLaPremiereIntacte) {
-    const CasInitEnCours& cas = GetParam();
     const RepertoireTemporaire dossier;
     fs::remove(dossier.chemin() / "donnee");
     PanierLance premiere(dossier, Lancement{.entree = "patron\npatron\n3\n",
@@ -394,12 +420,12 @@ TEST_P(InitEnCours, LaisseLaCreationDeLaPremiereIntacte) {
                                             .pannes = {"PANIER_PANNE_ARRET_RENAME=1"},
                                             .sortie = Lancement::Sortie::Tube});
     ASSERT_TRUE(premiere.attendreArret());
-    const Execution seconde = executerDans(dossier, cas.lancement);
-    EXPECT_EQ(seconde.sortie, cas.sortie);
-    EXPECT_EQ(seconde.erreurs,
-              (cas.lancement.arguments.empty() ? noticeSansDossier(dossier) : "") + cas.erreurs);
+    const std::set<std::string> laisses = stockage::intrus(dossier);
+    const Execution seconde = executerDans(dossier, GetParam());
+    EXPECT_EQ(seconde.sortie, "");
+    EXPECT_EQ(seconde.erreurs, VERROU);
     EXPECT_EQ(seconde.statut, 1);
-    EXPECT_TRUE(fs::exists(dossier.chemin() / ".donnee.panier-nouveau" / "mdp.txt"));
+    EXPECT_EQ(stockage::intrus(dossier), laisses);
     // The second run's standard error is in the same file, which the first has not written to.
     fs::resize_file(dossier.chemin() / "erreurs.txt", 0);
     ::kill(premiere.pid(), SIGCONT);
@@ -408,24 +434,16 @@ TEST_P(InitEnCours, LaisseLaCreationDeLaPremiereIntacte) {
     EXPECT_EQ(e.erreurs, "");
     EXPECT_EQ(e.statut, 0);
     EXPECT_EQ(e.fichiers, BOUTIQUE_VIDE);
-    EXPECT_FALSE(fs::exists(dossier.chemin() / ".donnee.panier-nouveau"));
+    EXPECT_EQ(stockage::intrus(dossier), std::set<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Init, InitEnCours,
-    testing::Values(
-        CasInitEnCours{"AutreInit",
-                       {.entree = "autre\nautre\n1\n", .arguments = {"--init"}},
-                       INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE + ECHEC_MDP,
-                       "donnee: Resource temporarily unavailable\n"},
-        CasInitEnCours{"Session",
-                       {.entree = "2\n"},
-                       "Choix de l'interface: \n1. Interface 'responsable': Pour les "
-                       "responsables\n2. Interface 'Client'     : Pour les clients\nVous "
-                       "choisissez l'interface n°: Vous avez choisi l'interface client.\n",
-                       "fopen: No such file or directory\nfopen: No such file or directory\n"
-                       "\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n"}),
-    nomDuCas<CasInitEnCours>);
+INSTANTIATE_TEST_SUITE_P(Init, InitEnCours,
+                         testing::Values(Lancement{.entree = "autre\nautre\n1\n",
+                                                   .arguments = {"--init"}},
+                                         Lancement{.entree = "2\n"}),
+                         [](const testing::TestParamInfo<Lancement>& instance) {
+                             return instance.param.arguments.empty() ? "Session" : "AutreInit";
+                         });
 
 // --init killed at each of its system calls in turn, donnee/ missing or empty, then a new start
 // (which finishes an interrupted save): donnee/ then holds none of the four files or all four of
@@ -454,7 +472,7 @@ TEST_P(InitTuee, AChaqueAppelSystemeLaisseToutOuRien) {
         stockage::compterAppels(trace, &comptes);
     }
     ASSERT_GT(comptes["rename"], 0);
-    ASSERT_GT(comptes["mkdir"], 0);
+    ASSERT_EQ(comptes["mkdir"] > 0, GetParam() == Depart::Absent);
 
     int tues = 0;
     int entieres = 0;

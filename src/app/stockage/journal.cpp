@@ -1,31 +1,18 @@
-#include "core_logic/journal.h"
-
-#include "core_logic/tables.h"
-#include "core_logic/verrou.h"
+#include "stockage/journal.h"
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <charconv>
 #include <fcntl.h>
-#include <string>
-#include <string_view>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-// First line of a journal; each entry follows as "SIZE CHECKSUM TARGET\0", the checksum in
-// 16 hexadecimal digits.
-constexpr std::string_view ENTETE_JOURNAL = "panier journal 2\n";
-
-// The files a journal may replace.
-constexpr std::array<const char*, 3> TABLES = {FICHIER_ARTICLES, FICHIER_CLIENTS,
-                                               FICHIER_PROMOTIONS};
-
-// The files whose temporaries a start removes, the journal's own last.
-constexpr std::array<const char*, 5> FICHIERS = {FICHIER_ARTICLES, FICHIER_CLIENTS,
-                                                 FICHIER_PROMOTIONS, FICHIER_MDP, FICHIER_JOURNAL};
+// First line of a journal: the format and the count of its entries, 3 (the tables) or 4
+// (the four data files). Each entry follows as "SIZE CHECKSUM TARGET\0", the checksum in 16
+// hexadecimal digits. A journal of the format before it ("panier journal 2\n", no count)
+// holds two or three of the tables.
+constexpr std::string_view ENTETE_JOURNAL = "panier journal 3 ";
+constexpr std::string_view ENTETE_SANS_COMPTE = "panier journal 2\n";
 
 // One recorded rename: the temporary of cible over cible.
 struct Entree {
@@ -34,16 +21,25 @@ struct Entree {
     std::uint64_t somme;
 };
 
-// The entries of a journal's text into *entrees; EINVAL when it is not a journal of two or
-// three of this shop's table files, each named at most once.
+// The entries of a journal's text into *entrees; EINVAL when it is no journal whose
+// entries match its count and name the three tables or the four data files (links
+// followed), each once, or an older journal of two or three tables.
 int lireEntrees(std::string_view texte, std::vector<Entree>* entrees) {
-    if (!texte.starts_with(ENTETE_JOURNAL)) {
+    std::size_t compte = 0; // 0: the older format
+    if (texte.starts_with(ENTETE_JOURNAL) && texte.size() > ENTETE_JOURNAL.size() + 1 &&
+        (texte[ENTETE_JOURNAL.size()] == '3' || texte[ENTETE_JOURNAL.size()] == '4') &&
+        texte[ENTETE_JOURNAL.size() + 1] == '\n') {
+        compte = static_cast<std::size_t>(texte[ENTETE_JOURNAL.size()] - '0');
+        texte.remove_prefix(ENTETE_JOURNAL.size() + 2);
+    } else if (texte.starts_with(ENTETE_SANS_COMPTE)) {
+        texte.remove_prefix(ENTETE_SANS_COMPTE.size());
+    } else {
         return EINVAL;
     }
-    texte.remove_prefix(ENTETE_JOURNAL.size());
-    std::array<std::string, TABLES.size()> permises;
-    for (std::size_t i = 0; i < TABLES.size(); ++i) {
-        permises.at(i) = cheminFinal(TABLES.at(i));
+    const std::size_t permis = compte == 0 ? 3 : compte;
+    std::array<std::string, FICHIERS_DONNEES.size()> permises;
+    for (std::size_t i = 0; i < permis; ++i) {
+        permises.at(i) = cheminFinal(FICHIERS_DONNEES.at(i));
     }
     while (!texte.empty()) {
         Entree entree{};
@@ -64,17 +60,19 @@ int lireEntrees(std::string_view texte, std::vector<Entree>* entrees) {
         }
         entree.cible = texte.substr(0, nul);
         texte.remove_prefix(nul + 1);
-        const bool permise = !entree.cible.empty() && std::find(permises.begin(), permises.end(),
-                                                                entree.cible) != permises.end();
+        const auto fin_permises = permises.begin() + static_cast<std::ptrdiff_t>(permis);
+        const bool permise = !entree.cible.empty() && std::find(permises.begin(), fin_permises,
+                                                                entree.cible) != fin_permises;
         const bool repetee = std::any_of(entrees->begin(), entrees->end(),
                                          [&](const Entree& e) { return e.cible == entree.cible; });
-        if (!permise || repetee || entrees->size() == TABLES.size()) {
+        if (!permise || repetee) {
             return EINVAL;
         }
         entrees->push_back(std::move(entree));
     }
-    // A save of one file is a rename alone: a journal holds two entries at least.
-    return entrees->size() < 2 ? EINVAL : 0;
+    // Distinct permitted names as many as the count: exactly the set. An older journal
+    // recorded a save of two tables at least.
+    return (compte == 0 ? entrees->size() >= 2 : entrees->size() == compte) ? 0 : EINVAL;
 }
 
 // Whether the journal's opening failed with erreur because no journal can be there for this
@@ -89,34 +87,24 @@ bool sansJournal(int erreur) {
 // Reads the journal, at most TAILLE_MAX_JOURNAL bytes, into *entrees; ENOENT when there is
 // none (sansJournal).
 int lireJournal(std::vector<Entree>* entrees) {
-    const int fd = ::open(FICHIER_JOURNAL, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ouvrirRegulier(FICHIER_JOURNAL, O_RDONLY | O_NOFOLLOW);
     if (fd < 0) {
         const int erreur = errno;
         return sansJournal(erreur) ? ENOENT : erreur;
     }
-    std::array<char, TAILLE_MAX_JOURNAL + 1> texte{};
-    std::size_t lus = 0;
+    std::string texte;
     struct stat etat {};
-    int erreur = ::fstat(fd, &etat) != 0             ? errno
-                 : !S_ISREG(etat.st_mode)            ? EINVAL
-                 : etat.st_size > TAILLE_MAX_JOURNAL ? EFBIG
-                                                     : 0;
-    while (erreur == 0 && lus < texte.size()) {
-        const ssize_t n = ::read(fd, texte.data() + lus, texte.size() - lus);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            erreur = n < 0 ? errno : 0;
-            break;
-        }
-        lus += static_cast<std::size_t>(n);
+    int erreur = ::fstat(fd, &etat) != 0                                          ? errno
+                 : static_cast<std::uintmax_t>(etat.st_size) > TAILLE_MAX_JOURNAL ? EFBIG
+                                                                                  : 0;
+    if (erreur == 0) {
+        erreur = lireJusquAuBout(fd, [&texte](const char* octets, std::size_t n) {
+            texte.append(octets, n);
+            return texte.size() > TAILLE_MAX_JOURNAL ? EFBIG : 0; // it grew while being read
+        });
     }
     ::close(fd);
-    if (erreur == 0 && lus > static_cast<std::size_t>(TAILLE_MAX_JOURNAL)) {
-        erreur = EFBIG; // it grew while being read
-    }
-    return erreur != 0 ? erreur : lireEntrees(std::string_view(texte.data(), lus), entrees);
+    return erreur != 0 ? erreur : lireEntrees(texte, entrees);
 }
 
 // Whether the rename of entree can be done (*aFaire) or was done before the interruption: a
@@ -125,55 +113,39 @@ int lireJournal(std::vector<Entree>* entrees) {
 int verifierEntree(const Entree& entree, bool* aFaire) {
     struct stat etat {};
     const std::string temporaire = cheminTemporaire(entree.cible);
-    if (::lstat(temporaire.c_str(), &etat) == 0) {
-        *aFaire = true;
-        if (!S_ISREG(etat.st_mode)) {
-            return EINVAL;
-        }
-        if (::lstat(entree.cible.c_str(), &etat) == 0 && S_ISDIR(etat.st_mode)) {
-            return EISDIR;
-        }
-        // Only the text the journal recorded is put in place.
-        std::uint64_t taille = 0;
-        std::uint64_t somme = 0;
-        if (const int erreur = mesurerFichier(temporaire, &taille, &somme); erreur != 0) {
-            return erreur;
-        }
-        if (taille != entree.taille || somme != entree.somme) {
-            return EINVAL;
-        }
-        return verifierRemplacable(entree.cible);
-    }
-    if (errno != ENOENT) {
+    *aFaire = ::lstat(temporaire.c_str(), &etat) == 0;
+    if (!*aFaire && errno != ENOENT) {
         return errno;
     }
-    *aFaire = false;
+    if (*aFaire && !S_ISREG(etat.st_mode)) {
+        return EINVAL;
+    }
+    if (*aFaire && ::lstat(entree.cible.c_str(), &etat) == 0 && S_ISDIR(etat.st_mode)) {
+        return EISDIR;
+    }
+    // Only the text the journal recorded is put in place, or taken as already there.
     std::uint64_t taille = 0;
     std::uint64_t somme = 0;
-    const int erreur = mesurerFichier(entree.cible, &taille, &somme);
-    if (erreur != 0 && erreur != ENOENT) {
-        return erreur;
+    const int erreur = mesurerFichier(*aFaire ? temporaire : entree.cible, &taille, &somme);
+    const bool recorde = erreur == 0 && taille == entree.taille && somme == entree.somme;
+    if (*aFaire) {
+        return erreur != 0 ? erreur : !recorde ? EINVAL : verifierRemplacable(entree.cible);
     }
-    return erreur == 0 && taille == entree.taille && somme == entree.somme ? 0 : ENOENT;
+    return erreur != 0 && erreur != ENOENT ? erreur : recorde ? 0 : ENOENT;
 }
 
-// Removes the temporaries a crash may have left beside each data file's final target, and
-// the hidden folder of a data folder's creation (creerDossier) with its files, unless another
-// process holds it: a creation under way.
-void supprimerTemporaires() {
-    for (const char* fichier : FICHIERS) {
+// Removes the temporaries a crash may have left beside each data file's final target and
+// the journal's own, in the folders this process holds: in another, a temporary may be a
+// save in progress.
+void supprimerTemporaires(const Verrous& verrous) {
+    std::array<const char*, FICHIERS_DONNEES.size() + 1> fichiers{};
+    std::copy(FICHIERS_DONNEES.begin(), FICHIERS_DONNEES.end(), fichiers.begin());
+    fichiers.back() = FICHIER_JOURNAL;
+    for (const char* fichier : fichiers) {
         const std::string cible = cheminFinal(fichier);
-        if (!cible.empty()) {
+        if (!cible.empty() && verrous.tient(dossierDe(cible))) {
             (void)::unlink(cheminTemporaire(cible).c_str());
         }
-    }
-    const std::string dossierNeuf = cheminTemporaire(DOSSIER_DONNEES) + "/";
-    const VerrouDossier verrou(cheminTemporaire(DOSSIER_DONNEES).c_str()); // no link followed
-    if (verrou.erreur() == 0) {
-        for (const char* fichier : FICHIERS) {
-            (void)::unlink((dossierNeuf + (fichier + dossierDe(fichier).size())).c_str());
-        }
-        (void)::rmdir(dossierNeuf.c_str());
     }
 }
 
@@ -181,6 +153,7 @@ void supprimerTemporaires() {
 
 int ecrireJournal(const std::vector<Remplacement>& prets) {
     std::string texte(ENTETE_JOURNAL);
+    texte.append(std::to_string(prets.size())).push_back('\n');
     for (const Remplacement& remplacement : prets) {
         std::array<char, 64> nombres{};
         const int n = std::snprintf(nombres.data(), nombres.size(), "%llu %016llx ",
@@ -189,11 +162,11 @@ int ecrireJournal(const std::vector<Remplacement>& prets) {
         texte.append(nombres.data(), static_cast<std::size_t>(n));
         texte.append(remplacement.cible).push_back('\0');
     }
-    // Only a journal that a start accepts is written: of the table files, each at most once.
-    if (texte.size() > static_cast<std::size_t>(TAILLE_MAX_JOURNAL)) {
+    // Only a journal that a start accepts is written.
+    std::vector<Entree> relues;
+    if (texte.size() > TAILLE_MAX_JOURNAL) {
         return EFBIG;
     }
-    std::vector<Entree> relues;
     if (const int erreur = lireEntrees(texte, &relues); erreur != 0) {
         return erreur;
     }
@@ -203,7 +176,6 @@ int ecrireJournal(const std::vector<Remplacement>& prets) {
     }
     // The temporaries, and the journal's own, must outlive a power cut once the journal does.
     std::vector<std::string> temporaires;
-    temporaires.reserve(prets.size() + 1);
     for (const Remplacement& remplacement : prets) {
         temporaires.push_back(remplacement.temporaire);
     }
@@ -230,43 +202,39 @@ int supprimerJournal() {
     return synchroniserDossier(dossierDe(FICHIER_JOURNAL));
 }
 
-int reprendreSauvegarde(Reprise* reprise) {
-    *reprise = Reprise{};
+IssueSauvegarde reprendreSauvegarde(const Verrous& verrous, bool* trouve) {
+    using Etat = IssueSauvegarde::Etat;
     std::vector<Entree> entrees;
     const int lu = lireJournal(&entrees);
-    if (lu == ENOENT) {
-        supprimerTemporaires();
-        return 0;
-    }
+    *trouve = lu != ENOENT;
     if (lu != 0) {
-        return lu;
+        if (lu == ENOENT) {
+            supprimerTemporaires(verrous);
+        }
+        return {lu == ENOENT ? Etat::Faite : Etat::Differee, lu == ENOENT ? 0 : lu};
     }
-    std::array<bool, TABLES.size()> aFaire{};
+    std::array<bool, FICHIERS_DONNEES.size()> aFaire{};
     for (std::size_t i = 0; i < entrees.size(); ++i) {
         if (const int erreur = verifierEntree(entrees[i], &aFaire.at(i)); erreur != 0) {
-            return erreur;
-        }
-    }
-    for (std::size_t i = 0; i < entrees.size(); ++i) {
-        const std::string temporaire = cheminTemporaire(entrees[i].cible);
-        if (aFaire.at(i) && ::rename(temporaire.c_str(), entrees[i].cible.c_str()) != 0) {
-            return errno;
+            return {Etat::Differee, erreur};
         }
     }
     std::vector<std::string> changes;
-    changes.reserve(entrees.size() + 1);
-    for (const Entree& entree : entrees) {
-        changes.push_back(entree.cible);
+    for (std::size_t i = 0; i < entrees.size(); ++i) {
+        const std::string temporaire = cheminTemporaire(entrees[i].cible);
+        if (aFaire.at(i) && ::rename(temporaire.c_str(), entrees[i].cible.c_str()) != 0) {
+            return {Etat::Differee, errno};
+        }
+        changes.push_back(entrees[i].cible);
     }
     changes.emplace_back(FICHIER_JOURNAL);
     if (const int erreur = synchroniserDossiersDe(changes); erreur != 0) {
-        return erreur;
+        return {Etat::Differee, erreur};
     }
     if (::unlink(FICHIER_JOURNAL) != 0) {
-        return errno;
+        return {Etat::Differee, errno};
     }
-    reprise->terminee = true;
-    reprise->miseSurDisque = synchroniserDossier(dossierDe(FICHIER_JOURNAL));
-    supprimerTemporaires();
-    return 0;
+    const int erreur = synchroniserDossier(dossierDe(FICHIER_JOURNAL));
+    supprimerTemporaires(verrous);
+    return {erreur == 0 ? Etat::Faite : Etat::NonConfirmee, erreur};
 }
