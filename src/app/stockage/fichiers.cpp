@@ -10,19 +10,16 @@ int ouvrirRegulier(const char* chemin, int drapeaux) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer.
     const int fd = ::open(chemin, drapeaux | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     struct stat etat {};
-    if (fd < 0) {
-        return -1;
-    }
-    const int erreur = ::fstat(fd, &etat) != 0 ? errno
-                       : S_ISREG(etat.st_mode) ? 0
-                       : S_ISDIR(etat.st_mode) ? EISDIR
-                                               : EINVAL;
-    if (erreur != 0) {
+    const int erreur = fd < 0                    ? errno
+                       : ::fstat(fd, &etat) != 0 ? errno
+                       : S_ISREG(etat.st_mode)   ? 0
+                       : S_ISDIR(etat.st_mode)   ? EISDIR
+                                                 : EINVAL;
+    if (fd >= 0 && erreur != 0) {
         ::close(fd);
-        errno = erreur;
-        return -1;
     }
-    return fd;
+    errno = erreur;
+    return erreur == 0 ? fd : -1;
 }
 
 void effacerSecret(char* texte, std::size_t taille) {
@@ -37,22 +34,6 @@ std::uint64_t sommeOctets(std::uint64_t somme, const char* octets, std::size_t n
         somme = (somme ^ static_cast<unsigned char>(octets[i])) * 1099511628211ULL;
     }
     return somme;
-}
-
-int mesurerFichier(const std::string& chemin, std::uint64_t* taille, std::uint64_t* somme) {
-    const int fd = ouvrirRegulier(chemin.c_str(), O_RDONLY | O_NOFOLLOW);
-    if (fd < 0) {
-        return errno;
-    }
-    *taille = 0;
-    *somme = SOMME_VIDE;
-    const int erreur = lireJusquAuBout(fd, [&](const char* octets, std::size_t n) {
-        *taille += n;
-        *somme = sommeOctets(*somme, octets, n);
-        return 0;
-    });
-    ::close(fd);
-    return erreur;
 }
 
 std::string dossierDe(const std::string& chemin) {
@@ -86,25 +67,20 @@ std::string cheminTemporaire(const std::string& cible) {
     return temporaire;
 }
 
-int synchroniserDossier(const std::string& dossier) {
-    const int fd =
-        ::open(dossier.empty() ? "." : dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return errno;
-    }
-    const int erreur = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return erreur;
-}
-
-int synchroniserDossiersDe(const std::vector<std::string>& chemins) {
+int synchroniserDossiers(const std::vector<std::string>& chemins) {
     std::vector<std::string> faits;
     for (const std::string& chemin : chemins) {
         std::string dossier = dossierDe(chemin);
         if (std::find(faits.begin(), faits.end(), dossier) != faits.end()) {
             continue;
         }
-        if (const int erreur = synchroniserDossier(dossier); erreur != 0) {
+        const int fd =
+            ::open(dossier.empty() ? "." : dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int erreur = fd < 0 ? errno : ::fsync(fd) == 0 ? 0 : errno;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        if (erreur != 0) {
             return erreur;
         }
         faits.push_back(std::move(dossier));

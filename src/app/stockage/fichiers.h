@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 #include <unistd.h>
 #include <vector>
 
@@ -22,8 +21,7 @@ inline constexpr const char* FICHIER_ARTICLES = FICHIERS_DONNEES[0];
 inline constexpr const char* FICHIER_CLIENTS = FICHIERS_DONNEES[1];
 inline constexpr const char* FICHIER_PROMOTIONS = FICHIERS_DONNEES[2];
 inline constexpr const char* FICHIER_MDP = FICHIERS_DONNEES[3];
-// The journal of a save of several files (journal.h).
-inline constexpr const char* FICHIER_JOURNAL = "donnee/.journal";
+inline constexpr const char* FICHIER_JOURNAL = "donnee/.journal"; // a save of several files
 
 // Where the records a loader left in its file begin: a loader stops before the end of its
 // file at an unreadable record, a read error or a full table, and the next save of that
@@ -39,13 +37,13 @@ struct IssueSauvegarde {
     enum class Etat {
         Faite,        // every file in place and on disk (or nothing to do)
         NonConfirmee, // every file in place, but not confirmed on disk (erreur says why)
-        Differee,     // held by the journal: the next start completes it
+        Differee,     // held by the journal: a later start completes it
         Echec         // nothing changed; a session's save can be tried again
     };
     Etat etat = Etat::Faite;
     int erreur = 0; // the errno value of the failed step, 0 for Faite
 
-    // True when the files hold the new data, at once or after the next start.
+    // True when the files hold the new data, at once or after a later start.
     [[nodiscard]] bool tenue() const { return etat != Etat::Echec; }
     // The exit status a session ending on this save gets: 0 only when it is done and durable.
     [[nodiscard]] int statut() const { return etat == Etat::Faite ? 0 : 1; }
@@ -81,11 +79,6 @@ void effacerSecret(char* texte, std::size_t taille);
 inline constexpr std::uint64_t SOMME_VIDE = 14695981039346656037ULL;
 [[nodiscard]] std::uint64_t sommeOctets(std::uint64_t somme, const char* octets, std::size_t n);
 
-// The size and checksum of the regular file chemin (a last link not followed) into *taille
-// and *somme.
-[[nodiscard]] int mesurerFichier(const std::string& chemin, std::uint64_t* taille,
-                                 std::uint64_t* somme);
-
 // "a/b/c" gives "a/b/"; a name without a slash lives in "", the working directory.
 [[nodiscard]] std::string dossierDe(const std::string& chemin);
 
@@ -93,13 +86,10 @@ inline constexpr std::uint64_t SOMME_VIDE = 14695981039346656037ULL;
 // text, errno ELOOP, for a loop of links.
 [[nodiscard]] std::string cheminFinal(const char* chemin);
 
-// The one temporary name of cible: ".NAME.panier-nouveau" in its folder (a hidden NAME
-// keeps its single dot), so that a start finds what a crash left without scanning a folder.
+// The one temporary name of cible, ".NAME.panier-nouveau" in its folder (a hidden NAME keeps
+// its single dot): a start finds what a crash left without scanning a folder.
 [[nodiscard]] std::string cheminTemporaire(const std::string& cible);
 
-// Makes the entries of dossier ("" for the working directory) durable.
-[[nodiscard]] int synchroniserDossier(const std::string& dossier);
-
-// Makes durable the entries of the folder of each of chemins, each folder once, in the order
-// they first appear; stops at the first failure.
-[[nodiscard]] int synchroniserDossiersDe(const std::vector<std::string>& chemins);
+// Makes durable the entries of the folder of each of chemins, each folder once, in the
+// order they first appear; stops at the first failure.
+[[nodiscard]] int synchroniserDossiers(const std::vector<std::string>& chemins);

@@ -1,16 +1,15 @@
 #include "stockage/journal.h"
 
-#include <algorithm>
 #include <charconv>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
 
-// First line of a journal: the format and the count of its entries, 3 (the tables) or 4
-// (the four data files). Each entry follows as "SIZE CHECKSUM TARGET\0", the checksum in 16
-// hexadecimal digits. A journal of the format before it ("panier journal 2\n", no count)
-// holds two or three of the tables.
+// First line of a journal: "panier journal 3 N\n", N the count of its entries, 3 (the
+// tables) or 4 (the four data files); each entry follows, in the order of FICHIERS_DONNEES,
+// as "SIZE CHECKSUM TARGET\0", the checksum in 16 hexadecimal digits. The format before the
+// count ("panier journal 2\n") recorded the three tables.
 constexpr std::string_view ENTETE_JOURNAL = "panier journal 3 ";
 constexpr std::string_view ENTETE_SANS_COMPTE = "panier journal 2\n";
 
@@ -21,25 +20,19 @@ struct Entree {
     std::uint64_t somme;
 };
 
-// The entries of a journal's text into *entrees; EINVAL when it is no journal whose
-// entries match its count and name the three tables or the four data files (links
-// followed), each once, or an older journal of two or three tables.
+// The entries of a journal's text into *entrees: 0, or EINVAL when they are not as many as
+// its count says, each over the final target of FICHIERS_DONNEES[i] in turn.
 int lireEntrees(std::string_view texte, std::vector<Entree>* entrees) {
-    std::size_t compte = 0; // 0: the older format
-    if (texte.starts_with(ENTETE_JOURNAL) && texte.size() > ENTETE_JOURNAL.size() + 1 &&
-        (texte[ENTETE_JOURNAL.size()] == '3' || texte[ENTETE_JOURNAL.size()] == '4') &&
-        texte[ENTETE_JOURNAL.size() + 1] == '\n') {
-        compte = static_cast<std::size_t>(texte[ENTETE_JOURNAL.size()] - '0');
+    std::size_t compte = 3;
+    const char chiffre = texte.size() > ENTETE_JOURNAL.size() ? texte[ENTETE_JOURNAL.size()] : 0;
+    if (texte.starts_with(ENTETE_JOURNAL) && (chiffre == '3' || chiffre == '4') &&
+        texte.substr(ENTETE_JOURNAL.size() + 1).starts_with('\n')) {
+        compte = static_cast<std::size_t>(chiffre - '0');
         texte.remove_prefix(ENTETE_JOURNAL.size() + 2);
     } else if (texte.starts_with(ENTETE_SANS_COMPTE)) {
         texte.remove_prefix(ENTETE_SANS_COMPTE.size());
     } else {
         return EINVAL;
-    }
-    const std::size_t permis = compte == 0 ? 3 : compte;
-    std::array<std::string, FICHIERS_DONNEES.size()> permises;
-    for (std::size_t i = 0; i < permis; ++i) {
-        permises.at(i) = cheminFinal(FICHIERS_DONNEES.at(i));
     }
     while (!texte.empty()) {
         Entree entree{};
@@ -55,45 +48,33 @@ int lireEntrees(std::string_view texte, std::vector<Entree>* entrees) {
         }
         texte.remove_prefix(static_cast<std::size_t>(somme.ptr + 1 - texte.data()));
         const std::size_t nul = texte.find('\0');
-        if (nul == std::string_view::npos) {
+        if (nul == std::string_view::npos || entrees->size() == compte) {
             return EINVAL;
         }
         entree.cible = texte.substr(0, nul);
         texte.remove_prefix(nul + 1);
-        const auto fin_permises = permises.begin() + static_cast<std::ptrdiff_t>(permis);
-        const bool permise = !entree.cible.empty() && std::find(permises.begin(), fin_permises,
-                                                                entree.cible) != fin_permises;
-        const bool repetee = std::any_of(entrees->begin(), entrees->end(),
-                                         [&](const Entree& e) { return e.cible == entree.cible; });
-        if (!permise || repetee) {
+        const std::string attendue = cheminFinal(FICHIERS_DONNEES.at(entrees->size()));
+        if (attendue.empty() || entree.cible != attendue) {
             return EINVAL;
         }
         entrees->push_back(std::move(entree));
     }
-    // Distinct permitted names as many as the count: exactly the set. An older journal
-    // recorded a save of two tables at least.
-    return (compte == 0 ? entrees->size() >= 2 : entrees->size() == compte) ? 0 : EINVAL;
-}
-
-// Whether the journal's opening failed with erreur because no journal can be there for this
-// process: no donnee/ (or a donnee that is no folder), or a donnee/ it may not search, in
-// which it can neither read, write nor rename anything either.
-bool sansJournal(int erreur) {
-    struct stat etat {};
-    return erreur == ENOENT || erreur == ENOTDIR ||
-           (erreur == EACCES && ::lstat(FICHIER_JOURNAL, &etat) != 0 && errno == EACCES);
+    return entrees->size() == compte ? 0 : EINVAL;
 }
 
 // Reads the journal, at most TAILLE_MAX_JOURNAL bytes, into *entrees; ENOENT when there is
-// none (sansJournal).
+// none for this process: no donnee/ (or a donnee that is no folder), or a donnee/ it may not
+// search, in which it can neither read, write nor rename anything either.
 int lireJournal(std::vector<Entree>* entrees) {
     const int fd = ouvrirRegulier(FICHIER_JOURNAL, O_RDONLY | O_NOFOLLOW);
+    struct stat etat {};
     if (fd < 0) {
         const int erreur = errno;
-        return sansJournal(erreur) ? ENOENT : erreur;
+        const bool cache = erreur == EACCES && ::lstat(FICHIER_JOURNAL, &etat) != 0 &&
+                           errno == EACCES; // donnee/ itself may not be searched
+        return erreur == ENOTDIR || cache ? ENOENT : erreur;
     }
     std::string texte;
-    struct stat etat {};
     int erreur = ::fstat(fd, &etat) != 0                                          ? errno
                  : static_cast<std::uintmax_t>(etat.st_size) > TAILLE_MAX_JOURNAL ? EFBIG
                                                                                   : 0;
@@ -107,6 +88,24 @@ int lireJournal(std::vector<Entree>* entrees) {
     return erreur != 0 ? erreur : lireEntrees(texte, entrees);
 }
 
+// Whether the regular file chemin (a last link not followed) holds exactly taille bytes of
+// checksum somme: 0 when it does, EINVAL when it does not, else why it cannot be read.
+int verifierTexte(const std::string& chemin, std::uint64_t taille, std::uint64_t somme) {
+    const int fd = ouvrirRegulier(chemin.c_str(), O_RDONLY | O_NOFOLLOW);
+    if (fd < 0) {
+        return errno;
+    }
+    std::uint64_t lus = 0;
+    std::uint64_t calculee = SOMME_VIDE;
+    const int erreur = lireJusquAuBout(fd, [&](const char* octets, std::size_t n) {
+        lus += n;
+        calculee = sommeOctets(calculee, octets, n);
+        return 0;
+    });
+    ::close(fd);
+    return erreur != 0 ? erreur : lus == taille && calculee == somme ? 0 : EINVAL;
+}
+
 // Whether the rename of entree can be done (*aFaire) or was done before the interruption: a
 // temporary still there must hold the recorded text (else EINVAL), and one already gone
 // counts as renamed only when its target holds it (else ENOENT).
@@ -114,35 +113,25 @@ int verifierEntree(const Entree& entree, bool* aFaire) {
     struct stat etat {};
     const std::string temporaire = cheminTemporaire(entree.cible);
     *aFaire = ::lstat(temporaire.c_str(), &etat) == 0;
-    if (!*aFaire && errno != ENOENT) {
-        return errno;
+    if (!*aFaire) {
+        const int erreur =
+            errno != ENOENT ? errno : verifierTexte(entree.cible, entree.taille, entree.somme);
+        return erreur == EINVAL ? ENOENT : erreur;
     }
-    if (*aFaire && !S_ISREG(etat.st_mode)) {
-        return EINVAL;
-    }
-    if (*aFaire && ::lstat(entree.cible.c_str(), &etat) == 0 && S_ISDIR(etat.st_mode)) {
+    if (::lstat(entree.cible.c_str(), &etat) == 0 && S_ISDIR(etat.st_mode)) {
         return EISDIR;
     }
-    // Only the text the journal recorded is put in place, or taken as already there.
-    std::uint64_t taille = 0;
-    std::uint64_t somme = 0;
-    const int erreur = mesurerFichier(*aFaire ? temporaire : entree.cible, &taille, &somme);
-    const bool recorde = erreur == 0 && taille == entree.taille && somme == entree.somme;
-    if (*aFaire) {
-        return erreur != 0 ? erreur : !recorde ? EINVAL : verifierRemplacable(entree.cible);
-    }
-    return erreur != 0 && erreur != ENOENT ? erreur : recorde ? 0 : ENOENT;
+    const int erreur = verifierTexte(temporaire, entree.taille, entree.somme);
+    return erreur != 0 ? erreur : verifierRemplacable(entree.cible);
 }
 
 // Removes the temporaries a crash may have left beside each data file's final target and
 // the journal's own, in the folders this process holds: in another, a temporary may be a
 // save in progress.
 void supprimerTemporaires(const Verrous& verrous) {
-    std::array<const char*, FICHIERS_DONNEES.size() + 1> fichiers{};
-    std::copy(FICHIERS_DONNEES.begin(), FICHIERS_DONNEES.end(), fichiers.begin());
-    fichiers.back() = FICHIER_JOURNAL;
-    for (const char* fichier : fichiers) {
-        const std::string cible = cheminFinal(fichier);
+    for (std::size_t i = 0; i <= FICHIERS_DONNEES.size(); ++i) {
+        const std::string cible =
+            cheminFinal(i < FICHIERS_DONNEES.size() ? FICHIERS_DONNEES.at(i) : FICHIER_JOURNAL);
         if (!cible.empty() && verrous.tient(dossierDe(cible))) {
             (void)::unlink(cheminTemporaire(cible).c_str());
         }
@@ -154,6 +143,7 @@ void supprimerTemporaires(const Verrous& verrous) {
 int ecrireJournal(const std::vector<Remplacement>& prets) {
     std::string texte(ENTETE_JOURNAL);
     texte.append(std::to_string(prets.size())).push_back('\n');
+    std::vector<std::string> temporaires;
     for (const Remplacement& remplacement : prets) {
         std::array<char, 64> nombres{};
         const int n = std::snprintf(nombres.data(), nombres.size(), "%llu %016llx ",
@@ -161,6 +151,7 @@ int ecrireJournal(const std::vector<Remplacement>& prets) {
                                     static_cast<unsigned long long>(remplacement.somme));
         texte.append(nombres.data(), static_cast<std::size_t>(n));
         texte.append(remplacement.cible).push_back('\0');
+        temporaires.push_back(remplacement.temporaire);
     }
     // Only a journal that a start accepts is written.
     std::vector<Entree> relues;
@@ -175,31 +166,38 @@ int ecrireJournal(const std::vector<Remplacement>& prets) {
         return erreur;
     }
     // The temporaries, and the journal's own, must outlive a power cut once the journal does.
-    std::vector<std::string> temporaires;
-    for (const Remplacement& remplacement : prets) {
-        temporaires.push_back(remplacement.temporaire);
-    }
     temporaires.push_back(temporaire);
-    int erreur = synchroniserDossiersDe(temporaires);
+    int erreur = synchroniserDossiers(temporaires);
     if (erreur == 0 && ::rename(temporaire.c_str(), FICHIER_JOURNAL) != 0) {
         erreur = errno;
     }
     if (erreur != 0) {
         (void)::unlink(temporaire.c_str());
-        return erreur;
-    }
-    if (erreur = synchroniserDossier(dossierDe(FICHIER_JOURNAL)); erreur != 0) {
+    } else if (erreur = synchroniserDossiers({FICHIER_JOURNAL}); erreur != 0) {
         // Not known to be durable: the save is given up, so no later start may complete it.
         (void)::unlink(FICHIER_JOURNAL);
     }
     return erreur;
 }
 
-int supprimerJournal() {
-    if (::unlink(FICHIER_JOURNAL) != 0) {
-        return errno;
+IssueSauvegarde mettreEnPlace(const std::vector<std::string>& cibles,
+                              const std::vector<bool>& aFaire, bool journal) {
+    using Etat = IssueSauvegarde::Etat;
+    for (std::size_t i = 0; i < cibles.size(); ++i) {
+        if (aFaire[i] && ::rename(cheminTemporaire(cibles[i]).c_str(), cibles[i].c_str()) != 0) {
+            return {journal ? Etat::Differee : Etat::Echec, errno};
+        }
     }
-    return synchroniserDossier(dossierDe(FICHIER_JOURNAL));
+    std::vector<std::string> dossiers = cibles;
+    if (journal) {
+        dossiers.emplace_back(FICHIER_JOURNAL);
+    }
+    // Until the renames are known to be on disk the journal stays, to redo them.
+    int erreur = synchroniserDossiers(dossiers);
+    if (erreur == 0 && journal) {
+        erreur = ::unlink(FICHIER_JOURNAL) != 0 ? errno : synchroniserDossiers({FICHIER_JOURNAL});
+    }
+    return {erreur == 0 ? Etat::Faite : Etat::NonConfirmee, erreur};
 }
 
 IssueSauvegarde reprendreSauvegarde(const Verrous& verrous, bool* trouve) {
@@ -213,28 +211,23 @@ IssueSauvegarde reprendreSauvegarde(const Verrous& verrous, bool* trouve) {
         }
         return {lu == ENOENT ? Etat::Faite : Etat::Differee, lu == ENOENT ? 0 : lu};
     }
-    std::array<bool, FICHIERS_DONNEES.size()> aFaire{};
-    for (std::size_t i = 0; i < entrees.size(); ++i) {
-        if (const int erreur = verifierEntree(entrees[i], &aFaire.at(i)); erreur != 0) {
+    std::vector<std::string> cibles;
+    std::vector<bool> aFaire;
+    for (const Entree& entree : entrees) {
+        bool renommer = false;
+        if (const int erreur = verifierEntree(entree, &renommer); erreur != 0) {
             return {Etat::Differee, erreur};
         }
+        cibles.push_back(entree.cible);
+        aFaire.push_back(renommer);
     }
-    std::vector<std::string> changes;
-    for (std::size_t i = 0; i < entrees.size(); ++i) {
-        const std::string temporaire = cheminTemporaire(entrees[i].cible);
-        if (aFaire.at(i) && ::rename(temporaire.c_str(), entrees[i].cible.c_str()) != 0) {
-            return {Etat::Differee, errno};
-        }
-        changes.push_back(entrees[i].cible);
+    IssueSauvegarde issue = mettreEnPlace(cibles, aFaire, true);
+    struct stat etat {};
+    if (issue.etat != Etat::Faite && ::lstat(FICHIER_JOURNAL, &etat) == 0) {
+        // A start cannot go on while the journal stays: a later save would break its texts.
+        issue.etat = Etat::Differee;
+    } else {
+        supprimerTemporaires(verrous);
     }
-    changes.emplace_back(FICHIER_JOURNAL);
-    if (const int erreur = synchroniserDossiersDe(changes); erreur != 0) {
-        return {Etat::Differee, erreur};
-    }
-    if (::unlink(FICHIER_JOURNAL) != 0) {
-        return {Etat::Differee, errno};
-    }
-    const int erreur = synchroniserDossier(dossierDe(FICHIER_JOURNAL));
-    supprimerTemporaires(verrous);
-    return {erreur == 0 ? Etat::Faite : Etat::NonConfirmee, erreur};
+    return issue;
 }

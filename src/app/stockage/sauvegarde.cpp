@@ -4,8 +4,167 @@
 #include "stockage/journal.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#endif
+
+namespace {
+
+// Who a rewritten file belongs to and who may read it.
+struct Proprietaire {
+    mode_t mode;
+    uid_t utilisateur; // -1 (as uid_t): the creator's
+    gid_t groupe;
+};
+
+constexpr Proprietaire PRIVE{0600, static_cast<uid_t>(-1), static_cast<gid_t>(-1)};
+
+// The text an Ecriture writes, held in memory until it is written out in one go; wiped
+// before it is freed, as it may hold the password.
+class TexteEnMemoire {
+  public:
+    TexteEnMemoire() = default;
+    ~TexteEnMemoire() {
+        effacerSecret(texte_, taille_);
+        std::free(texte_); // NOLINT(cppcoreguidelines-no-malloc): open_memstream's buffer
+    }
+    TexteEnMemoire(const TexteEnMemoire&) = delete;
+    TexteEnMemoire& operator=(const TexteEnMemoire&) = delete;
+
+    // Runs ecrire on a memory stream; 0, or the errno value of the failure.
+    int remplir(const Ecriture& ecrire) {
+        std::FILE* flux = ::open_memstream(&texte_, &taille_);
+        if (flux == nullptr) {
+            return errno;
+        }
+        const bool ecrit = ecrire(flux);
+        const int erreur = errno;
+        if (std::fclose(flux) != 0) {
+            return errno;
+        }
+        return ecrit ? 0 : (erreur != 0 ? erreur : EIO);
+    }
+    [[nodiscard]] std::string_view texte() const { return {texte_, taille_}; }
+
+  private:
+    char* texte_ = nullptr;
+    std::size_t taille_ = 0;
+};
+
+// Writes the n bytes of octets to fd, adding them to *taille and *somme.
+int ajouter(int fd, const char* octets, std::size_t n, std::uint64_t* taille,
+            std::uint64_t* somme) {
+    *taille += n;
+    *somme = sommeOctets(*somme, octets, n);
+    return ecrireTout(fd, octets, n);
+}
+
+// Creates temporaire, owned as proprietaire says, holding texte and then the part of the
+// regular file source after offset debut (none for a negative debut); synced and closed. A
+// file found under that name is replaced. Its size and checksum go to *taille and *somme.
+int creerFichier(const std::string& temporaire, const Proprietaire& proprietaire,
+                 std::string_view texte, const char* source, long debut, std::uint64_t* taille,
+                 std::uint64_t* somme) {
+    const int drapeaux = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    int fd = ::open(temporaire.c_str(), drapeaux, 0600);
+    if (fd < 0 && errno == EEXIST && ::unlink(temporaire.c_str()) == 0) {
+        fd = ::open(temporaire.c_str(), drapeaux, 0600);
+    }
+    if (fd < 0) {
+        return errno;
+    }
+    // The owner is kept where the system lets the session do so (not as another user).
+    (void)::fchown(fd, proprietaire.utilisateur, proprietaire.groupe);
+    *taille = 0;
+    *somme = SOMME_VIDE;
+    int erreur = ::fchmod(fd, proprietaire.mode) != 0 ? errno : 0;
+    if (erreur == 0) {
+        erreur = ajouter(fd, texte.data(), texte.size(), taille, somme);
+    }
+    if (erreur == 0 && debut >= 0) {
+        const int suite = ouvrirRegulier(source, O_RDONLY);
+        erreur = suite < 0 ? errno : ::lseek(suite, debut, SEEK_SET) < 0 ? errno : 0;
+        if (erreur == 0) {
+            erreur = lireJusquAuBout(suite, [&](const char* octets, std::size_t n) {
+                return ajouter(fd, octets, n, taille, somme);
+            });
+        }
+        if (suite >= 0) {
+            ::close(suite);
+        }
+    }
+    if (erreur == 0 && ::fsync(fd) != 0) {
+        erreur = errno;
+    }
+    if (::close(fd) != 0 && erreur == 0) {
+        erreur = errno;
+    }
+    if (erreur != 0) {
+        ::unlink(temporaire.c_str());
+    }
+    return erreur;
+}
+
+// True when the process may act on files of any owner (CAP_FOWNER).
+bool agitPourTous() {
+#ifdef __linux__
+    __user_cap_header_struct entete{_LINUX_CAPABILITY_VERSION_3, 0};
+    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> donnees{};
+    if (::syscall(SYS_capget, &entete, donnees.data()) == 0) {
+        return (donnees[0].effective & (1U << CAP_FOWNER)) != 0;
+    }
+#endif
+    return ::geteuid() == 0;
+}
+
+// True when chemin is the root of a mount of its own (a bind mount on the same file system
+// included), as far as the system tells.
+bool estPointDeMontage(const std::string& chemin) {
+#ifdef STATX_ATTR_MOUNT_ROOT
+    struct statx etat {};
+    if (::statx(AT_FDCWD, chemin.c_str(), AT_SYMLINK_NOFOLLOW, 0, &etat) == 0 &&
+        (etat.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
+        return (etat.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    }
+#else
+    (void)chemin;
+#endif
+    return false;
+}
+
+} // namespace
+
+int verifierRemplacable(const std::string& cible) {
+    const std::string dossier = dossierDe(cible);
+    struct stat etatDossier {};
+    struct stat etatCible {};
+    if (::stat(dossier.empty() ? "." : dossier.c_str(), &etatDossier) != 0) {
+        return errno;
+    }
+    if (::lstat(cible.c_str(), &etatCible) != 0) {
+        return errno == ENOENT ? 0 : errno;
+    }
+    if (etatCible.st_dev != etatDossier.st_dev || estPointDeMontage(cible)) {
+        return EBUSY;
+    }
+    const uid_t moi = ::geteuid();
+    if ((etatDossier.st_mode & S_ISVTX) != 0 && etatCible.st_uid != moi &&
+        etatDossier.st_uid != moi && !agitPourTous()) {
+        return EPERM;
+    }
+    return 0;
+}
+
+int ecrireTemporaire(const std::string& temporaire, std::string_view texte) {
+    std::uint64_t taille = 0;
+    std::uint64_t somme = 0;
+    return creerFichier(temporaire, PRIVE, texte, nullptr, -1, &taille, &somme);
+}
 
 Sauvegarde::~Sauvegarde() {
     if (!engagee_) {
@@ -17,8 +176,44 @@ Sauvegarde::~Sauvegarde() {
 
 int Sauvegarde::ajouter(const char* chemin, Droits droits, const Ecriture& ecrire,
                         const PartieNonLue& suite) {
-    Remplacement remplacement{};
-    const int erreur = ecrireRemplacement(chemin, droits, ecrire, suite, &remplacement);
+    const std::string cible = cheminFinal(chemin);
+    if (cible.empty()) {
+        return errno;
+    }
+    Proprietaire proprietaire = PRIVE;
+    struct stat etat {};
+    if (::lstat(cible.c_str(), &etat) == 0) {
+        if (!S_ISREG(etat.st_mode)) {
+            return S_ISDIR(etat.st_mode) ? EISDIR : EINVAL;
+        }
+        // A file its owner made read-only is not replaced behind the owner's back.
+        const int fd = ouvrirRegulier(cible.c_str(), O_WRONLY | O_NOFOLLOW);
+        if (fd < 0) {
+            return errno;
+        }
+        ::close(fd);
+        proprietaire = {etat.st_mode & 07777, etat.st_uid, etat.st_gid};
+    } else if (errno == ENOENT) {
+        const mode_t masque = ::umask(0);
+        ::umask(masque);
+        proprietaire.mode = 0666 & ~masque;
+    } else {
+        return errno;
+    }
+    if (droits == Droits::Prives) {
+        proprietaire.mode = 0600;
+    }
+    if (const int erreur = verifierRemplacable(cible); erreur != 0) {
+        return erreur;
+    }
+    TexteEnMemoire texte;
+    if (const int erreur = texte.remplir(ecrire); erreur != 0) {
+        return erreur;
+    }
+    Remplacement remplacement{cheminTemporaire(cible),           cible, chemin, 0, 0,
+                              suite.debut < 0 ? 0 : suite.numero};
+    const int erreur = creerFichier(remplacement.temporaire, proprietaire, texte.texte(), chemin,
+                                    suite.debut, &remplacement.taille, &remplacement.somme);
     if (erreur == 0) {
         prets_.push_back(std::move(remplacement));
     }
@@ -28,36 +223,24 @@ int Sauvegarde::ajouter(const char* chemin, Droits droits, const Ecriture& ecrir
 IssueSauvegarde Sauvegarde::valider() {
     using Etat = IssueSauvegarde::Etat;
     const bool journal = prets_.size() > 1;
-    IssueSauvegarde issue{};
-    if (journal) {
-        if (const int erreur = ecrireJournal(prets_); erreur != 0) {
-            signalerEchecFichier(FICHIER_JOURNAL, erreur);
-            return {Etat::Echec, erreur};
-        }
-        engagee_ = true;
+    if (const int erreur = journal ? ecrireJournal(prets_) : 0; erreur != 0) {
+        signalerEchecFichier(FICHIER_JOURNAL, erreur);
+        return {Etat::Echec, erreur};
     }
-    std::vector<std::string> renommees;
+    std::vector<std::string> cibles;
     for (const Remplacement& remplacement : prets_) {
-        if (::rename(remplacement.temporaire.c_str(), remplacement.cible.c_str()) != 0) {
-            // With a journal, the next start completes the save with the temporaries, which
-            // therefore stay.
-            issue = {journal ? Etat::Differee : Etat::Echec, errno};
-            break;
-        }
-        engagee_ = true;
-        renommees.push_back(remplacement.cible);
+        cibles.push_back(remplacement.cible);
     }
+    // With a journal, the next start completes the save with the temporaries, which stay.
+    const IssueSauvegarde issue =
+        mettreEnPlace(cibles, std::vector<bool>(cibles.size(), true), journal);
+    engagee_ = issue.tenue();
     if (issue.etat == Etat::Echec) {
         signalerEchecFichier(prets_.front().chemin, issue.erreur);
         return issue;
     }
     if (issue.etat == Etat::Differee) {
         signaler("Attention : donnee/ : la sauvegarde sera terminée au prochain démarrage.\n");
-    } else if (const int erreur = synchroniserDossiersDe(renommees); erreur != 0) {
-        // The journal stays: should the renames be lost, the next start redoes them.
-        issue = {Etat::NonConfirmee, erreur};
-    } else if (const int retire = journal ? supprimerJournal() : 0; retire != 0) {
-        issue = {Etat::NonConfirmee, retire};
     }
     for (const Remplacement& remplacement : prets_) {
         if (remplacement.numeroSuite > 0) {
@@ -123,7 +306,7 @@ IssueSauvegarde creerBoutique(Verrous* verrous, const Ecriture& motDePasse) {
         return {Etat::Echec, erreur};
     }
     // A folder not known to be on disk makes the shop's durability unconfirmed, not failed.
-    const int nouveau = cree ? synchroniserDossier("") : 0;
+    const int nouveau = cree ? synchroniserDossiers({DOSSIER_DONNEES}) : 0;
     if (!verrous->pris()) {
         if (const IssueSauvegarde ouverture = ouvrirDonnees(verrous, false); !ouverture.tenue()) {
             return ouverture;

@@ -18,7 +18,7 @@ class Verrous {
 
     // Locks donnee/, then with liens the folder of each data file's final target that is
     // another folder (by device and inode), each once; a missing folder is not locked. A
-    // folder held by another process stops it: the refusal on standard error, false. One
+    // folder held by another process stops it: its refusal on standard error, false. One
     // that cannot be locked gets its notice, and it goes on.
     [[nodiscard]] bool prendre(bool liens);
 
@@ -29,12 +29,15 @@ class Verrous {
     [[nodiscard]] bool tient(const std::string& dossier) const;
 
   private:
-    struct Tenu {
-        int fd;
+    // The index of the folder dossier among those prendre met, locked or not; -1 if none.
+    [[nodiscard]] int trouver(const std::string& dossier) const;
+
+    struct Dossier {
         dev_t peripherique;
         ino_t inode;
+        int fd; // -1: not locked
     };
-    std::array<Tenu, 1 + FICHIERS_DONNEES.size()> tenus_{};
+    std::array<Dossier, 1 + FICHIERS_DONNEES.size()> dossiers_{};
     std::size_t nombre_ = 0;
     bool pris_ = false;
 };
