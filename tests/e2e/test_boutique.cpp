@@ -358,6 +358,83 @@ TEST(Init, UnLienSansCibleCompteCommeUnFichierDeLaBoutique) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(dossier.chemin() / "donnee" / "articles.txt")));
 }
 
+// An existing donnee/ is used as it is, never replaced: its mode (setgid included), owner and
+// group stay.
+TEST(Init, UnDossierExistantGardeSesDroitsEtSonGroupe) {
+    const RepertoireTemporaire dossier;
+    const fs::path donnee = dossier.chemin() / "donnee";
+    fs::permissions(donnee, static_cast<fs::perms>(02770));
+    const bool groupe = ::geteuid() == 0 && ::chown(donnee.c_str(), 0, 65534) == 0;
+    struct stat avant {};
+    ASSERT_EQ(::stat(donnee.c_str(), &avant), 0);
+    const Execution e =
+        executerDans(dossier, Lancement{.entree = "patron\npatron\n3\n", .arguments = {"--init"}});
+    EXPECT_EQ(e.statut, 0) << e.erreurs;
+    EXPECT_EQ(e.fichiers, BOUTIQUE_VIDE);
+    struct stat apres {};
+    ASSERT_EQ(::stat(donnee.c_str(), &apres), 0);
+    EXPECT_EQ(apres.st_ino, avant.st_ino);
+    EXPECT_EQ(apres.st_mode, avant.st_mode);
+    EXPECT_EQ(apres.st_uid, avant.st_uid);
+    EXPECT_EQ(apres.st_gid, avant.st_gid);
+    if (groupe) {
+        EXPECT_EQ(apres.st_gid, 65534U);
+    }
+}
+
+// Where flock is unavailable, --init goes on after the lock notice, as a session does, and
+// makes the shop, with or without donnee/ beforehand.
+TEST(Init, SansFlockLAvisPuisLaBoutique) {
+    for (const Depart depart : {Depart::Absent, Depart::Vide}) {
+        SCOPED_TRACE(depart == Depart::Absent ? "no donnee/" : "an empty donnee/");
+        const RepertoireTemporaire dossier;
+        preparer(dossier, depart);
+        const Execution e = executerDans(dossier, Lancement{.entree = "patron\npatron\n3\n",
+                                                            .arguments = {"--init"},
+                                                            .pannes = {"PANIER_PANNE_FLOCK=1-9"}});
+        EXPECT_EQ(e.sortie, INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE + PRETE);
+        EXPECT_EQ(e.erreurs, "Attention : donnee/ ne peut pas être verrouillé (No locks "
+                             "available) ; une autre session ouverte en même temps pourrait "
+                             "perdre des modifications.\n");
+        EXPECT_EQ(e.statut, 0);
+        EXPECT_EQ(e.fichiers, BOUTIQUE_VIDE);
+    }
+}
+
+// A file of the shop that appears in donnee/ while --init asks its questions is found by the
+// second check, under the lock: the refusal, the file untouched, nothing made.
+TEST(Init, UnFichierParuPendantLesQuestionsEstRefuse) {
+    const RepertoireTemporaire dossier;
+    PanierLance init(dossier, {.clavier = Lancement::Clavier::Tube, .arguments = {"--init"}});
+    ASSERT_TRUE(init.attendreSortie(INVITE_NOUVEAU));
+    dossier.ecrire("client.txt", "7 0.00 0\n");
+    init.taper("patron\npatron\n3\n");
+    const Execution e = init.terminer();
+    EXPECT_EQ(e.sortie, INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE + ECHEC_MDP);
+    EXPECT_EQ(e.erreurs, DEJA);
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_EQ(e.fichiers, (std::map<std::string, std::string>{{"client.txt", "7 0.00 0\n"}}));
+    EXPECT_EQ(stockage::intrus(dossier), std::set<std::string>{});
+}
+
+// A donnee/ that cannot be made is said with its reason, nothing else made (run as an
+// ordinary user in a folder it may not write in).
+TEST(Init, UnDossierQuiNePeutEtreCreeEstDit) {
+    if (::geteuid() != 0 || executer({.arguments = {"--help"}, .utilisateur = 65534}).statut != 0) {
+        GTEST_SKIP() << "no ordinary user to run as: any folder can be written in";
+    }
+    const RepertoireTemporaire dossier;
+    fs::remove(dossier.chemin() / "donnee");
+    fs::permissions(dossier.chemin(), static_cast<fs::perms>(0755));
+    const Execution e = executerDans(
+        dossier,
+        Lancement{.entree = "patron\npatron\n3\n", .arguments = {"--init"}, .utilisateur = 65534});
+    EXPECT_EQ(e.sortie, INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE + ECHEC_MDP);
+    EXPECT_EQ(e.erreurs, "donnee: Permission denied\n");
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_FALSE(fs::exists(dossier.chemin() / "donnee"));
+}
+
 TEST(Init, RefuseeQuandUneSessionTientDonnee) {
     RepertoireTemporaire dossier;
     PanierLance premiere(dossier, {.clavier = Lancement::Clavier::Tube});

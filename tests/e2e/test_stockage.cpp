@@ -1051,4 +1051,118 @@ TEST(CheminsParticuliers, UnDepartATraversUnLienLaisseLeLienEtRemplaceSaCible) {
     EXPECT_EQ(entrees, 1) << "a temporary file was left beside the link's target";
 }
 
+// ---------------------------------------------------------------------------------------
+// Locks held: leftovers, the folders links lead into, and statuses after a save not confirmed
+
+// A start without the lock (its notice given) removes no temporary: it may be another
+// session's save in progress. The session itself goes on and saves.
+TEST(Verrou, SansLeVerrouAucunResteNEstEfface) {
+    RepertoireTemporaire dossier;
+    const std::map<std::string, std::string> restes = {{".articles.txt.panier-nouveau", "en cours"},
+                                                       {".journal.panier-nouveau", "en cours"}};
+    remplir(&dossier, boutiqueAvec(restes));
+    const Execution e = executerDans(
+        dossier,
+        {.entree = ACHAT, .clavier = Lancement::Clavier::Tube, .pannes = {"PANIER_PANNE_FLOCK=1"}});
+    EXPECT_EQ(e.erreurs, sansVerrou("No locks available"));
+    EXPECT_EQ(e.statut, 0);
+    EXPECT_EQ(e.fichiers, boutiqueAvec({{"client.txt", CLIENTS_APRES_ACHAT},
+                                        {".articles.txt.panier-nouveau", "en cours"},
+                                        {".journal.panier-nouveau", "en cours"}}));
+}
+
+// Two shops whose client file links into one shared folder, and a third whose link stays
+// in its own donnee/.
+struct ParLiens {
+    RepertoireTemporaire racine;
+    fs::path commun = racine.chemin() / "commun";
+    RepertoireTemporaire premiere;
+    RepertoireTemporaire seconde;
+
+    ParLiens() {
+        fs::create_directory(commun);
+        std::ofstream(commun / "client.txt") << CLIENTS;
+        for (RepertoireTemporaire* shop : {&premiere, &seconde}) {
+            remplir(shop, boutiqueAvec({{"client.txt", "<absent>"}}));
+            fs::create_symlink(commun / "client.txt", shop->chemin() / "donnee" / "client.txt");
+        }
+    }
+    [[nodiscard]] std::string nomCommun() const { return fs::canonical(commun).string() + "/"; }
+};
+
+// While one shop's session holds the folder its client file links into, the other shop is
+// refused at once, naming that folder: nothing asked, nothing written.
+TEST(Verrou, UnDossierDeLienTenuParUneAutreSessionEstRefuse) {
+    ParLiens liens;
+    PanierLance premiere(liens.premiere, {.clavier = Lancement::Clavier::Tube});
+    premiere.taper("2\n");
+    ASSERT_TRUE(premiere.attendreSortie("Vous avez choisi l'interface client.\n"));
+    const Execution e =
+        executerDans(liens.seconde, {.entree = ACHAT, .clavier = Lancement::Clavier::Tube});
+    EXPECT_EQ(e.sortie, "");
+    EXPECT_EQ(e.erreurs, "\033[31mERREUR : Le dossier " + liens.nomCommun() +
+                             " est utilisé par une autre session de panier ; réessayez plus "
+                             "tard.\033[0m\n");
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_EQ(contenuFichier(liens.commun / "client.txt"), CLIENTS);
+    (void)premiere.terminer();
+}
+
+// A link's folder that cannot be locked gets its notice, naming it, and the session goes on
+// and saves through the link; a link that stays in donnee/ locks nothing more.
+TEST(Verrou, UnDossierDeLienQuiNePeutEtreVerrouilleEstDit) {
+    ParLiens liens;
+    const Execution e = executerDans(
+        liens.premiere,
+        {.entree = ACHAT, .clavier = Lancement::Clavier::Tube, .pannes = {"PANIER_PANNE_FLOCK=2"}});
+    EXPECT_EQ(e.erreurs, "Attention : " + liens.nomCommun() +
+                             " ne peut pas être verrouillé (No locks available) ; une autre "
+                             "session ouverte en même temps pourrait perdre des modifications.\n");
+    EXPECT_EQ(e.statut, 0);
+    EXPECT_EQ(contenuFichier(liens.commun / "client.txt"), CLIENTS_APRES_ACHAT);
+
+    RepertoireTemporaire dossier;
+    remplir(&dossier, boutiqueAvec({{"client.txt", "<absent>"}, {"clients-2.txt", CLIENTS}}));
+    fs::create_symlink("clients-2.txt", dossier.chemin() / "donnee" / "client.txt");
+    const Execution interne = executerDans(
+        dossier,
+        {.entree = ACHAT, .clavier = Lancement::Clavier::Tube, .pannes = {"PANIER_PANNE_FLOCK=2"}});
+    EXPECT_EQ(interne.erreurs, "");
+    EXPECT_EQ(interne.statut, 0);
+    EXPECT_EQ(interne.fichiers.at("clients-2.txt"), CLIENTS_APRES_ACHAT);
+}
+
+// A password change whose sync fails is in place but not confirmed: the notice at once, and
+// the session, ended through its menu with everything else saved, gets the status 1.
+TEST(Sauvegarde, UnMotDePasseNonConfirmeSurDisqueDonneLeStatutUn) {
+    RepertoireTemporaire dossier;
+    remplir(&dossier, boutique());
+    const Execution e = executerDans(dossier, {.entree = CONNEXION + "13\n0\nneuf neuf\n3\n14\n",
+                                               .clavier = Lancement::Clavier::Tube,
+                                               .pannes = {"PANIER_PANNE_FSYNC_DOSSIER=1"}});
+    EXPECT_EQ(e.erreurs, INVITE_MDP + nonConfirmee("Input/output error"));
+    EXPECT_NE(e.sortie.find("Mot de passe modifié avec succès!"), std::string::npos) << e.sortie;
+    EXPECT_TRUE(e.sortie.ends_with(MENU_CHOIX + AU_REVOIR)) << e.sortie;
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_EQ(e.fichiers, boutiqueAvec({{"mdp.txt", "qhxi 3"}}));
+}
+
+// A recovery completed whose last sync fails is told at start; the session goes on, saves,
+// and ends with the status 1.
+TEST(Reprise, UneRepriseNonConfirmeeSurDisqueDonneLeStatutUn) {
+    RepertoireTemporaire dossier;
+    remplir(&dossier,
+            boutiqueAvec({{".client.txt.panier-nouveau", NOUVEAUX_CLIENTS},
+                          {".journal", entete(3) + troisEntrees(NOUVEAUX_CLIENTS, PROMOTIONS)}}));
+    // Directory syncs of the recovery: the renamed files' folder, then donnee/ once the
+    // journal is removed.
+    const Execution e = executerDans(dossier, {.entree = "2\n1\n0\n100\n100\n9\n0\n",
+                                               .clavier = Lancement::Clavier::Tube,
+                                               .pannes = {"PANIER_PANNE_FSYNC_DOSSIER=2"}});
+    EXPECT_EQ(e.erreurs, REPRISE + nonConfirmee("Input/output error"));
+    EXPECT_TRUE(e.sortie.ends_with("Au revoir !\n")) << e.sortie;
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_EQ(e.fichiers, boutiqueAvec({{"client.txt", NOUVEAUX_CLIENTS}}));
+}
+
 } // namespace
