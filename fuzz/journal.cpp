@@ -10,8 +10,8 @@
 //   their old ones, and neither the journal nor a temporary stays;
 // - a journal not completed stays.
 
-#include "commun.h"
 #include "stockage/journal.h"
+#include "commun.h"
 
 #include <array>
 #include <filesystem>
@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::array<std::string, 4> NOUVEAUX = {"\t 1\t  1.00\t 1.00\t 1.00\n", "1 1.00 0\n",
-                                             "1\t10\n", "nouveau 1"};
+constexpr std::array<std::string_view, 4> NOUVEAUX = {"\t 1\t  1.00\t 1.00\t 1.00\n", "1 1.00 0\n",
+                                                      "1\t10\n", "nouveau 1"};
 
 std::string ancien(std::size_t i) {
     return "ancien " + std::to_string(i) + "\n";
@@ -54,7 +54,8 @@ std::size_t compteValide(std::string_view texte) {
     if (texte.starts_with("panier journal 2\n")) {
         compte = 3;
         texte.remove_prefix(17);
-    } else if (texte.starts_with("panier journal 3 3\n") || texte.starts_with("panier journal 3 4\n")) {
+    } else if (texte.starts_with("panier journal 3 3\n") ||
+               texte.starts_with("panier journal 3 4\n")) {
         compte = static_cast<std::size_t>(texte[17] - '0');
         texte.remove_prefix(19);
     } else {
@@ -62,8 +63,8 @@ std::size_t compteValide(std::string_view texte) {
     }
     for (std::size_t i = 0; i < compte; ++i) {
         const std::size_t nul = texte.find('\0');
-        if (nul == std::string_view::npos || !texte.substr(0, nul).ends_with(
-                                                 std::string(" ") + FICHIERS_DONNEES.at(i))) {
+        if (nul == std::string_view::npos ||
+            !texte.substr(0, nul).ends_with(std::string(" ") + FICHIERS_DONNEES.at(i))) {
             return 0;
         }
         texte.remove_prefix(nul + 1);
@@ -87,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     }
     for (std::size_t i = 0; i < FICHIERS_DONNEES.size(); ++i) {
         ecrire(FICHIERS_DONNEES.at(i), ancien(i));
-        ecrire(cheminTemporaire(FICHIERS_DONNEES.at(i)), NOUVEAUX.at(i));
+        ecrire(cheminTemporaire(FICHIERS_DONNEES.at(i)), std::string(NOUVEAUX.at(i)));
     }
     ecrire("donnee/autre.txt", "autre");
     ecrire("victime.txt", "victime");
@@ -113,8 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
         exiger(journalReste, "un journal non terminé a disparu");
         return 0;
     }
-    const std::size_t compte = compteValide(
-        std::string_view(reinterpret_cast<const char*>(donnees), taille));
+    const std::size_t compte =
+        compteValide(std::string_view(reinterpret_cast<const char*>(donnees), taille));
     exiger(compte != 0, "un journal dont le compte ou la forme ne va pas a été terminé");
     exiger(!journalReste, "un journal terminé est resté");
     for (std::size_t i = 0; i < FICHIERS_DONNEES.size(); ++i) {
