@@ -1,5 +1,5 @@
 # Thin front over the CMake presets (see README.md).
-.PHONY: build programme run demo test asan lint fuzz bench clean
+.PHONY: build programme run demo install installer uninstall test asan lint fuzz bench clean
 
 # No "Entering directory" lines from the builds' own makes.
 MAKEFLAGS += --no-print-directory
@@ -33,6 +33,32 @@ demo:
 	@[ -d $(DEMO_DOSSIER)/donnee ] || cp -R exemple/donnee $(DEMO_DOSSIER)/donnee
 	@cd $(DEMO_DOSSIER) && if [ -t 0 ]; then '$(DEMO_AVANT_PLAN)' '$(DEMO_PANIER)'; \
 	else '$(DEMO_PANIER)'; fi; statut=$$?; [ $$statut -le 1 ] || [ $$statut -eq 130 ]
+
+# Where make install puts the program and its manual page, and where make uninstall removes
+# them from: $(DESTDIR)$(PREFIX)/bin/panier and $(DESTDIR)$(PREFIX)/share/man/man1/panier.1.
+PREFIX ?= /usr/local
+DESTDIR ?=
+# The build make installer installs from (the tests give their own).
+INSTALL_DOSSIER := build/programme
+
+# Builds the program alone and installs it with its manual page, nothing else. An up-to-date
+# build is left as it is (configured only the first time), so that sudo make install after
+# make run writes nothing into build/.
+install:
+	@[ -f build/programme/CMakeCache.txt ] || $(call configurer,programme)
+	@cmake --build --preset programme
+	@$(MAKE) installer
+
+# What make install does once the program is built: INSTALL_DOSSIER's program and the manual
+# page copied into place (the two files of CMake's install rules), nothing written in build/.
+installer:
+	install -d '$(DESTDIR)$(PREFIX)/bin' '$(DESTDIR)$(PREFIX)/share/man/man1'
+	install -m 0755 '$(INSTALL_DOSSIER)/panier' '$(DESTDIR)$(PREFIX)/bin/panier'
+	install -m 0644 man/panier.1 '$(DESTDIR)$(PREFIX)/share/man/man1/panier.1'
+
+# Removes the two files make install puts in place, and nothing else (not their folders).
+uninstall:
+	rm -f '$(DESTDIR)$(PREFIX)/bin/panier' '$(DESTDIR)$(PREFIX)/share/man/man1/panier.1'
 
 test: build
 	@ctest --preset release

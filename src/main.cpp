@@ -1,8 +1,9 @@
 // Entry point: takes the messages and the character set of the user's locale, answers
-// --help and --version, or makes a new shop with --init; otherwise says when donnee/ is
-// missing or not writable, takes the session lock on donnee/, finishes a save a crash
-// interrupted, asks which interface to run and hands over to it. The exit status is 0 only
-// when the session (or --init) ended with everything saved and every byte of output written.
+// --help and --version, or makes a new shop with --init; otherwise says the options it does
+// not know and when donnee/ is missing or not writable, takes the session lock on donnee/,
+// finishes a save a crash interrupted, asks which interface to run and hands over to it. The
+// exit status is 0 only when the session (or --init) ended with everything saved and every
+// byte of output written.
 
 #include "console/entree.h"
 #include "console/sortie.h"
@@ -56,7 +57,9 @@ constexpr const char* AIDE =
     "  --init         crée une boutique vide dans donnee/ : demande le mot de passe\n"
     "                 du responsable (deux fois) et son décalage, puis crée les\n"
     "                 quatre fichiers ; ne remplace jamais un fichier qui existe\n"
-    "Tout autre argument est ignoré.\n"
+    "Tout autre argument est ignoré ; avant une session, chaque argument qui\n"
+    "commence par « - » (sauf « - » et « -- ») est signalé comme option inconnue\n"
+    "sur la sortie d'erreur.\n"
     "\n"
     "Une seule session à la fois travaille sur donnee/ ; une sauvegarde est tout ou\n"
     "rien.\n"
@@ -82,7 +85,8 @@ constexpr const char* AIDE =
 enum class Demande { Session, Repondue, Initialisation };
 
 // The first of --help/-h, --version/-V and --init among the arguments; the first two are
-// answered here on standard output. Every other argument is ignored.
+// answered here on standard output. Every other argument is ignored (a session says those
+// that look like options).
 Demande lireOptions(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
@@ -99,6 +103,19 @@ Demande lireOptions(int argc, char** argv) {
         }
     }
     return Demande::Session;
+}
+
+// Before a session: says on standard error, in the order given, each argument that looks
+// like an option (a "-" followed by at least one character, "--" aside) and that is ignored.
+void signalerOptionsInconnues(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (argument[0] == '-' && argument[1] != '\0' && std::strcmp(argument, "--") != 0) {
+            signaler("Attention : option inconnue ignorée : %s (panier --help donne les "
+                     "options).\n",
+                     argument);
+        }
+    }
 }
 
 } // namespace
@@ -355,6 +372,7 @@ int main(int argc, char** argv) {
         return fermerSortie() ? statut : 1;
     }
 
+    signalerOptionsInconnues(argc, argv);
     signalerDonnees();
     int statut = 0;
     const VerrouDonnees verrou;
