@@ -3,6 +3,7 @@
 #include <bit>
 #include <cerrno>
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,25 +13,26 @@
 
 namespace {
 
-// Standard output's buffer: texte[0, taille) waits to be written; erreur is the errno of the
-// first failed write, 0 while none failed.
-struct Tampon {
-    static constexpr std::size_t TAILLE = std::size_t{1} << 16;
-    char texte[TAILLE]{};
-    std::size_t taille = 0;
-    int erreur = 0;
-};
-
-Tampon& tampon() {
-    static Tampon sortie; // constant-initialised: no guard on the way
-    return sortie;
-}
-
 // Writes texte[0, taille) to standard output; text that cannot be written is lost, the first
 // failure's errno kept.
 void ecrireSortie(const char* texte, std::size_t taille) {
     const int erreur = ecrireTout(STDOUT_FILENO, texte, taille);
-    tampon().erreur = tampon().erreur != 0 ? tampon().erreur : erreur;
+    tamponSortie().erreur = tamponSortie().erreur != 0 ? tamponSortie().erreur : erreur;
+}
+
+// What is done to a message once composed, read once: colour escapes left out (NO_COLOR set
+// and not empty), standard output written out after a line (a terminal).
+struct Retouches {
+    bool sansCouleur;
+    bool terminal;
+};
+const Retouches& retouches() {
+    static const Retouches lues = [] {
+        const char* const sansCouleur = std::getenv("NO_COLOR");
+        return Retouches{sansCouleur != nullptr && *sansCouleur != '\0',
+                         ::isatty(STDOUT_FILENO) != 0};
+    }();
+    return lues;
 }
 
 // Removes every colour escape (ESC [ digits and semicolons m) from [debut, fin) in place and
@@ -91,29 +93,28 @@ char* ecrireValeur(char* texte, double reel) {
 }
 
 char* reserverMessage(bool erreurs, std::size_t longueur) {
-    Tampon& sortie = tampon();
-    if (erreurs || longueur > Tampon::TAILLE) {
+    TamponSortie& sortie = tamponSortie();
+    sortie.direct = !retouches().sansCouleur && !retouches().terminal;
+    if (erreurs || longueur > TamponSortie::TAILLE) {
         static std::string apart;
         apart.resize(longueur);
         return apart.data();
     }
-    if (longueur > Tampon::TAILLE - sortie.taille) {
+    if (longueur > TamponSortie::TAILLE - sortie.taille) {
         (void)viderSortie();
     }
     return sortie.texte + sortie.taille;
 }
 
 void livrerMessage(bool erreurs, char* debut, char* fin) {
-    static const char* const sansCouleur = std::getenv("NO_COLOR");
-    if (sansCouleur != nullptr && *sansCouleur != '\0') {
+    if (retouches().sansCouleur) {
         fin = retirerEchappements(debut, fin);
     }
-    Tampon& sortie = tampon();
+    TamponSortie& sortie = tamponSortie();
     const auto taille = static_cast<std::size_t>(fin - debut);
     if (debut == sortie.texte + sortie.taille) {
         sortie.taille += taille;
-        static const bool terminal = ::isatty(STDOUT_FILENO) != 0;
-        if (terminal && std::memchr(debut, '\n', taille) != nullptr) {
+        if (retouches().terminal && std::memchr(debut, '\n', taille) != nullptr) {
             (void)viderSortie();
         }
         return;
@@ -127,20 +128,26 @@ void livrerMessage(bool erreurs, char* debut, char* fin) {
 }
 
 bool viderSortie() {
-    Tampon& sortie = tampon();
+    TamponSortie& sortie = tamponSortie();
     ecrireSortie(sortie.texte, sortie.taille);
     sortie.taille = 0;
     return sortie.erreur == 0;
 }
 
 int erreurSortie() {
-    return tampon().erreur;
+    return tamponSortie().erreur;
 }
 
 std::size_t sortieEnAttente() {
-    return tampon().taille;
+    return tamponSortie().taille;
+}
+
+const char* raisonSysteme(int erreur) {
+    static const bool prise = (std::setlocale(LC_CTYPE, ""), std::setlocale(LC_MESSAGES, ""), true);
+    (void)prise;
+    return std::strerror(erreur);
 }
 
 void signalerSysteme(const char* etiquette) {
-    signaler("%s: %s\n", etiquette, std::strerror(errno)); // errno read before any write
+    signaler("%s: %s\n", etiquette, raisonSysteme(errno)); // errno read before any write
 }
