@@ -318,7 +318,7 @@ int session() {
 // (the errno of the first failed write), when anything written to it was lost.
 bool fermerSortie() {
     (void)viderSortie();
-    int erreur = erreurSortie();
+    int erreur = tamponSortie().erreur;
     if (std::fclose(stdout) != 0 && erreur == 0) {
         erreur = errno != 0 ? errno : EIO;
     }

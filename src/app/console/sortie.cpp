@@ -13,44 +13,26 @@
 
 namespace {
 
-// Writes texte[0, taille) to standard output; text that cannot be written is lost, the first
-// failure's errno kept.
-void ecrireSortie(const char* texte, std::size_t taille) {
-    const int erreur = ecrireTout(STDOUT_FILENO, texte, taille);
-    tamponSortie().erreur = tamponSortie().erreur != 0 ? tamponSortie().erreur : erreur;
-}
-
-// What is done to a message once composed, read once: colour escapes left out (NO_COLOR set
-// and not empty), standard output written out after a line (a terminal).
-struct Retouches {
-    bool sansCouleur;
-    bool terminal;
-};
-const Retouches& retouches() {
-    static const Retouches lues = [] {
-        const char* const sansCouleur = std::getenv("NO_COLOR");
-        return Retouches{sansCouleur != nullptr && *sansCouleur != '\0',
-                         ::isatty(STDOUT_FILENO) != 0};
-    }();
-    return lues;
-}
+// Read once: colour escapes are left out (NO_COLOR set and not empty), and standard output is
+// written out after each line (a terminal).
+const char* const couleurs = std::getenv("NO_COLOR");
+const bool sansCouleur = couleurs != nullptr && *couleurs != '\0';
+const bool terminal = ::isatty(STDOUT_FILENO) != 0;
 
 // Removes every colour escape (ESC [ digits and semicolons m) from [debut, fin) in place and
 // returns the new end.
 char* retirerEchappements(char* debut, const char* fin) {
     char* net = debut;
     for (const char* c = debut; c < fin; ++c) {
-        const char* m = c + 2;
-        if (*c == '\033' && m <= fin && c[1] == '[') {
-            while (m < fin && ((*m >= '0' && *m <= '9') || *m == ';')) {
-                ++m;
-            }
-            if (m < fin && *m == 'm') {
-                c = m;
-                continue;
-            }
+        const char* m = fin - c > 2 && c[0] == '\033' && c[1] == '[' ? c + 2 : fin;
+        while (m < fin && ((*m >= '0' && *m <= '9') || *m == ';')) {
+            ++m;
         }
-        *net++ = *c;
+        if (m < fin && *m == 'm') {
+            c = m;
+        } else {
+            *net++ = *c;
+        }
     }
     return net;
 }
@@ -94,7 +76,7 @@ char* ecrireValeur(char* texte, double reel) {
 
 char* reserverMessage(bool erreurs, std::size_t longueur) {
     TamponSortie& sortie = tamponSortie();
-    sortie.direct = !retouches().sansCouleur && !retouches().terminal;
+    sortie.direct = !sansCouleur && !terminal;
     if (erreurs || longueur > TamponSortie::TAILLE) {
         static std::string apart;
         apart.resize(longueur);
@@ -107,39 +89,29 @@ char* reserverMessage(bool erreurs, std::size_t longueur) {
 }
 
 void livrerMessage(bool erreurs, char* debut, char* fin) {
-    if (retouches().sansCouleur) {
+    if (sansCouleur) {
         fin = retirerEchappements(debut, fin);
     }
     TamponSortie& sortie = tamponSortie();
     const auto taille = static_cast<std::size_t>(fin - debut);
     if (debut == sortie.texte + sortie.taille) {
         sortie.taille += taille;
-        if (retouches().terminal && std::memchr(debut, '\n', taille) != nullptr) {
+        if (terminal && std::memchr(debut, '\n', taille) != nullptr) {
             (void)viderSortie();
         }
         return;
     }
     (void)viderSortie(); // composed apart
-    if (erreurs) {
-        (void)std::fwrite(debut, 1, taille, stderr); // unbuffered: one write
-    } else {
-        ecrireSortie(debut, taille);
-    }
+    const int erreur = ecrireTout(erreurs ? STDERR_FILENO : STDOUT_FILENO, debut, taille);
+    sortie.erreur = sortie.erreur != 0 || erreurs ? sortie.erreur : erreur;
 }
 
 bool viderSortie() {
     TamponSortie& sortie = tamponSortie();
-    ecrireSortie(sortie.texte, sortie.taille);
+    const int erreur = ecrireTout(STDOUT_FILENO, sortie.texte, sortie.taille);
+    sortie.erreur = sortie.erreur != 0 ? sortie.erreur : erreur;
     sortie.taille = 0;
     return sortie.erreur == 0;
-}
-
-int erreurSortie() {
-    return tamponSortie().erreur;
-}
-
-std::size_t sortieEnAttente() {
-    return tamponSortie().taille;
 }
 
 const char* raisonSysteme(int erreur) {

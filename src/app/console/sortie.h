@@ -107,14 +107,12 @@ inline TamponSortie& tamponSortie() {
     return sortie;
 }
 
-// Where a message of longueur bytes goes when it cannot go straight into the buffer: the
+// Where a message of longueur bytes that cannot go straight into the buffer is composed: the
 // buffer (written out first when it lacks room), or memory apart for standard error and for a
-// longer message. Sets the buffer's direct.
+// longer message; sets the buffer's direct. livrerMessage then takes it to its channel: colour
+// escapes left out with NO_COLOR, standard output written out before standard error and after
+// a line on a terminal.
 char* reserverMessage(bool erreurs, std::size_t longueur);
-
-// Takes the message [debut, fin) that reserverMessage placed to its channel: colour escapes
-// left out with NO_COLOR, standard output written out before standard error and after a line
-// on a terminal.
 void livrerMessage(bool erreurs, char* debut, char* fin);
 
 // Composes the message of format with valeurs and delivers it to standard output (erreurs
@@ -170,12 +168,6 @@ int ecrireTout(int fd, const char* texte, std::size_t taille);
 void signalerSysteme(const char* etiquette);
 
 // Writes out standard output's buffer, write(2) retried on EINTR and short writes. False when
-// a write to standard output has failed, now or before: the first failure's reason is kept,
-// and later text is still tried.
+// a write to standard output has failed, now or before (tamponSortie().erreur keeps the first
+// failure's reason, and later text is still tried).
 bool viderSortie();
-
-// errno of the first failed write to standard output, 0 when none failed.
-[[nodiscard]] int erreurSortie();
-
-// Bytes of standard output waiting in the buffer.
-[[nodiscard]] std::size_t sortieEnAttente();

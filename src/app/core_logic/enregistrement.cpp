@@ -2,7 +2,6 @@
 
 #include "console/sortie.h"
 
-
 void signalerEchecFichier(const char* chemin, int erreur) {
     signaler("%s: %s\n", chemin, raisonSysteme(erreur));
 }
