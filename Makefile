@@ -1,5 +1,5 @@
 # Thin front over the CMake presets (see README.md).
-.PHONY: build programme run demo test asan lint fuzz bench clean
+.PHONY: build programme run demo test asan lint fuzz bench instructions clean
 
 # No "Entering directory" lines from the builds' own makes.
 MAKEFLAGS += --no-print-directory
@@ -68,9 +68,12 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh
 
-# Timings of scripted sessions of build/programme/panier (not part of make test).
+# Instruction counts and timings of scripted sessions of build/programme/panier (not part of
+# make test); make instructions gives the counts alone, in a few seconds.
 bench: programme
 	@PANIER=build/programme/panier bash bench/run.sh
+instructions: programme
+	@bash bench/instructions.sh build/programme/panier
 
 clean:
 	rm -rf build
