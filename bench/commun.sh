@@ -40,26 +40,26 @@ session_w2() { # client 1, no budget, 1,000,000 l and kg
 }
 
 # Instructions (valgrind's callgrind) the program runs in directory $1, donnee/ restored first,
-# on standard input file $2, under env -i LANG=C.UTF-8, standard output to $3 and standard
-# error to $4 (/dev/null by default). Prints nothing when valgrind is missing.
+# on standard input file $2, under env -i LANG=C.UTF-8, standard output to $3, standard error
+# to $4 and callgrind's profile to $5 (/dev/null by default). Prints nothing without valgrind.
 instructions() {
     command -v valgrind >/dev/null || return 0
     cp "$1"/origine/* "$1/donnee/"
     (cd "$1" && env -i LANG=C.UTF-8 "$(command -v valgrind)" --tool=callgrind \
-        --callgrind-out-file=/dev/null --log-file="$travail/callgrind.log" "$panier" \
+        --callgrind-out-file="${5:-/dev/null}" --log-file="$travail/callgrind.log" "$panier" \
         <"$2" >"${3:-/dev/null}" 2>"${4:-/dev/null}") || true
     sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$travail/callgrind.log"
 }
 
 # Instructions per listing of W1 (or per round of W2, $1 = w2) in directory $2: the count at
 # N = 6000 less the count at N = 2000, divided by 4000. With $3, a directory, each run's
-# standard output and error are kept there (w1-2000.out, w1-2000.err, ...).
+# standard output, error and profile are kept there (w1-2000.out, .err, .callgrind, ...).
 par_operation() {
     local n compte=()
     for n in 2000 6000; do
         "session_$1" "$n" >"$travail/session-$1-$n.txt"
         compte+=("$(instructions "$2" "$travail/session-$1-$n.txt" \
-            "${3:+$3/$1-$n.out}" "${3:+$3/$1-$n.err}")")
+            "${3:+$3/$1-$n.out}" "${3:+$3/$1-$n.err}" "${3:+$3/$1-$n.callgrind}")")
     done
     [ -z "${compte[0]}" ] || echo $(((compte[1] - compte[0]) / 4000))
 }

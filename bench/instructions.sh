@@ -5,7 +5,8 @@
 # and W0 whole. Counts do not move with the machine's load: they are the figures to compare
 # between two builds. About 3 s.
 # Usage: bench/instructions.sh PANIER [OUTPUTS]; with OUTPUTS, a directory, the standard output
-# and error of every run are also kept there (w1-2000.out, ..., w0.err) for a byte comparison.
+# and error of every run are also kept there (w1-2000.out, ..., w0.err) for a byte comparison,
+# and callgrind's profiles (w1-2000.callgrind, ...) for callgrind_annotate.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 panier="$(realpath "$1")"
@@ -20,4 +21,5 @@ echo "W1 instructions per listing: $(par_operation w1 "$travail/boutique" "$sort
 echo "W2 instructions per round: $(par_operation w2 "$travail/boutique" "$sorties")"
 exemple "$travail/exemple"
 echo "W0 instructions (a session that ends at once): $(instructions "$travail/exemple" /dev/null \
-    "${sorties:+$sorties/w0.out}" "${sorties:+$sorties/w0.err}")"
+    "${sorties:+$sorties/w0.out}" "${sorties:+$sorties/w0.err}" \
+    "${sorties:+$sorties/w0.callgrind}")"
