@@ -1,7 +1,8 @@
 // Entry point: answers --help and --version, or makes a new shop with --init; otherwise says
 // when donnee/ is missing or not writable, takes the session lock on donnee/, finishes a save
-// a crash interrupted, asks which interface to run and hands over to it. The exit status is 0 only
-// when the session (or --init) ended with everything saved and every byte of output written.
+// a crash interrupted, asks which interface to run and hands over to it. The exit status is 0
+// only when the session (or --init) ended with everything saved and every byte of output
+// written.
 
 #include "console/entree.h"
 #include "console/sortie.h"
