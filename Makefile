@@ -1,5 +1,5 @@
 # Thin front over the CMake presets (see README.md).
-.PHONY: build programme run demo install installer uninstall test asan lint fuzz bench clean
+.PHONY: build programme run demo install installer uninstall test asan lint fuzz bench instructions clean
 
 # No "Entering directory" lines from the builds' own makes.
 MAKEFLAGS += --no-print-directory
@@ -68,7 +68,8 @@ test: build
 
 # clang-tidy (.clang-tidy) and cppcheck over the program, the test support code and the fuzz
 # targets, with the flags of build/compile_commands.json; any finding fails. The manual page
-# must render without a warning, and the code must follow .clang-format.
+# must render without a warning, the code must follow .clang-format, and no code but the
+# output module's calls strerror or perror.
 LINT_SOURCES := src/main.cpp outils/avant_plan.cpp $(wildcard src/app/*/*.cpp tests/support/*.cpp \
 	fuzz/*.cpp)
 # Every C++ file follows .clang-format.
@@ -84,6 +85,8 @@ lint: build
 		--file-filter='tests/support/*' --file-filter='outils/*'
 	$(CPPCHECK) --std=c++20 -Isrc/app fuzz
 	! command -v man >/dev/null || [ -z "$$(man --warnings -l man/panier.1 2>&1 >/dev/null)" ]
+	@# A system reason comes through raisonSysteme, which takes the user's locale first.
+	! grep -rn -E '\b(strerror|perror)\(' src --include='*.cpp' --include='*.h' | grep -v '^src/app/console/sortie'
 	clang-format --dry-run -Werror $(FORMAT_SOURCES)
 
 # libFuzzer targets built with clang in build/fuzz/, each run for FUZZ_SECONDS seconds.
@@ -91,9 +94,12 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh
 
-# Timings of scripted sessions of build/programme/panier (not part of make test).
+# Instruction counts and timings of scripted sessions of build/programme/panier (not part of
+# make test); make instructions gives the counts alone, in a few seconds.
 bench: programme
 	@PANIER=build/programme/panier bash bench/run.sh
+instructions: programme
+	@bash bench/instructions.sh build/programme/panier
 
 clean:
 	rm -rf build

@@ -1,9 +1,8 @@
-// Entry point: takes the messages and the character set of the user's locale, answers
-// --help and --version, or makes a new shop with --init; otherwise says the options it does
-// not know and when donnee/ is missing or not writable, takes the session lock on donnee/,
-// finishes a save a crash interrupted, asks which interface to run and hands over to it. The
-// exit status is 0 only when the session (or --init) ended with everything saved and every
-// byte of output written.
+// Entry point: answers --help and --version, or makes a new shop with --init; otherwise says
+// the options it does not know and when donnee/ is missing or not writable, takes the session
+// lock on donnee/, finishes a save a crash interrupted, asks which interface to run and hands
+// over to it. The exit status is 0 only when the session (or --init) ended with everything
+// saved and every byte of output written.
 
 #include "console/entree.h"
 #include "console/sortie.h"
@@ -21,7 +20,6 @@
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <clocale>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
@@ -153,7 +151,7 @@ void signalerDonnees() {
     } else if (::access(DOSSIER_DONNEES, W_OK) != 0) {
         signaler("Attention : donnee/ n'est pas accessible en écriture (%s) ; aucune sauvegarde "
                  "ne pourra être faite.\n",
-                 std::strerror(errno));
+                 raisonSysteme(errno));
     }
 }
 
@@ -163,7 +161,7 @@ void signalerVerrou(int erreur) {
     if (erreur != 0 && erreur != ENOENT) {
         signaler("Attention : donnee/ ne peut pas être verrouillé (%s) ; une autre session "
                  "ouverte en même temps pourrait perdre des modifications.\n",
-                 std::strerror(erreur));
+                 raisonSysteme(erreur));
     }
 }
 
@@ -181,7 +179,7 @@ bool prendreDonnees(const VerrouDonnees& verrou) {
     if (const int erreur = reprendreSauvegarde(&reprise); erreur != 0) {
         signaler("\033[31mERREUR : donnee/ : une sauvegarde interrompue n'a pas pu être terminée "
                  "(%s).\033[0m\n",
-                 std::strerror(erreur));
+                 raisonSysteme(erreur));
         signaler("Le journal donnee/.journal et les fichiers temporaires sont conservés ; le "
                  "prochain démarrage terminera la sauvegarde une fois la cause corrigée.\n");
         return false;
@@ -337,7 +335,7 @@ int session() {
 // (the errno of the first failed write), when anything written to it was lost.
 bool fermerSortie() {
     (void)viderSortie();
-    int erreur = erreurSortie();
+    int erreur = tamponSortie().erreur;
     if (std::fclose(stdout) != 0 && erreur == 0) {
         erreur = errno != 0 ? errno : EIO;
     }
@@ -345,17 +343,13 @@ bool fermerSortie() {
         return true;
     }
     (void)std::fprintf(stderr, "panier : erreur d'écriture sur la sortie standard : %s\n",
-                       std::strerror(erreur));
+                       raisonSysteme(erreur));
     return false;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // The system's reasons (strerror) in the user's language and character set; every other
-    // category stays "C", so numbers are read and written alike in every locale.
-    (void)std::setlocale(LC_CTYPE, "");
-    (void)std::setlocale(LC_MESSAGES, "");
     // A closed output must not end a session before its save: writes then fail instead,
     // and the failure is told at the end.
     (void)std::signal(SIGPIPE, SIG_IGN);

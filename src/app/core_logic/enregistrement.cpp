@@ -2,10 +2,8 @@
 
 #include "console/sortie.h"
 
-#include <cstring>
-
 void signalerEchecFichier(const char* chemin, int erreur) {
-    signaler("%s: %s\n", chemin, std::strerror(erreur));
+    signaler("%s: %s\n", chemin, raisonSysteme(erreur));
 }
 
 IssueSauvegarde validerSauvegarde(Sauvegarde* lot) {
@@ -40,6 +38,6 @@ void signalerMiseSurDisque(const IssueSauvegarde& issue) {
     if (issue.etat == IssueSauvegarde::Etat::NonConfirmee) {
         signaler("Attention : donnee/ : la sauvegarde est faite, mais sa mise sur disque n'a pas "
                  "pu être confirmée (%s).\n",
-                 std::strerror(issue.erreur));
+                 raisonSysteme(issue.erreur));
     }
 }
