@@ -4,6 +4,7 @@
 
 #include "e2e/resp_commun.h"
 #include "support/lanceur.h"
+#include "support/proc.h"
 
 #include <csignal>
 #include <ostream>
@@ -277,6 +278,10 @@ TEST_P(Interruption, FinitParLeSignalAvecLEchoRetabli) {
         terminal_.taper("13\n0\n");
         ASSERT_TRUE(terminal_.attendreEcran("SEULEMENT DES LETTRES\r\n\t")) << terminal_.ecran();
         EXPECT_FALSE(terminal_.echoActif());
+    }
+    // The signals the program ignores stay ignored at the prompt.
+    for (const int ignore : {SIGPIPE, SIGXFSZ}) {
+        EXPECT_NE(signauxIgnores(terminal_.pid()) & (1ULL << (ignore - 1)), 0ULL) << ignore;
     }
     if (cas.touche.empty()) {
         ::kill(terminal_.pid(), cas.envoye);
