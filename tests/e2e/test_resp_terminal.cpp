@@ -1,6 +1,6 @@
-// The manager's secrets on a real terminal: the login and the password change read without
-// echo, the terminal restored on every way out, and Ctrl-Z handled as a careful password
-// reader does.
+// The manager's secrets on a real terminal: the login and the password change (--init's
+// too) read without echo, the terminal restored on every way out, and Ctrl-Z handled as a
+// careful password reader does.
 
 #include "e2e/resp_commun.h"
 #include "support/lanceur.h"
