@@ -255,16 +255,19 @@ void PrintTo(const CasInterruption& cas, std::ostream* flux) {
     *flux << cas.nom;
 }
 
+const char* nomDe(InviteSansEcho invite) {
+    return invite == InviteSansEcho::Connexion ? "Connexion" : "NouveauMotDePasse";
+}
+
 void PrintTo(InviteSansEcho invite, std::ostream* flux) {
-    *flux << (invite == InviteSansEcho::Connexion ? "Connexion" : "NouveauMotDePasse");
+    *flux << nomDe(invite);
 }
 
 using ParametresInterruption = std::tuple<InviteSansEcho, CasInterruption>;
 
 std::string nomDInterruption(const testing::TestParamInfo<ParametresInterruption>& instance) {
     const auto& [invite, cas] = instance.param;
-    return std::string(invite == InviteSansEcho::Connexion ? "Connexion" : "NouveauMotDePasse") +
-           "_" + cas.nom;
+    return std::string(nomDe(invite)) + "_" + cas.nom;
 }
 
 class Interruption : public Terminal, public testing::WithParamInterface<ParametresInterruption> {};
