@@ -21,6 +21,9 @@ struct Source {
     void rendre(int c) const { rendreOctet(etat, c); }
 };
 
+// True for the white space of the C locale, whatever the locale: space, \t, \n, \v, \f, \r.
+[[nodiscard]] bool estBlanc(int c);
+
 // "%d": skips white space, reads an optionally signed decimal integer. A value outside the
 // int range is Invalide, never wrapped. Writes *valeur only on Ok.
 [[nodiscard]] Lecture lireEntier(const Source& source, int* valeur);
