@@ -253,14 +253,14 @@ IssueSauvegarde Sauvegarde::valider() {
 }
 
 void signalerEchecFichier(const char* chemin, int erreur) {
-    signaler("%s: %s\n", chemin, std::strerror(erreur));
+    signaler("%s: %s\n", chemin, raisonSysteme(erreur));
 }
 
 void signalerMiseSurDisque(const IssueSauvegarde& issue) {
     if (issue.etat == IssueSauvegarde::Etat::NonConfirmee) {
         signaler("Attention : donnee/ : la sauvegarde est faite, mais sa mise sur disque n'a pas "
                  "pu être confirmée (%s).\n",
-                 std::strerror(issue.erreur));
+                 raisonSysteme(issue.erreur));
     }
 }
 
@@ -273,7 +273,7 @@ IssueSauvegarde ouvrirDonnees(Verrous* verrous, bool liens) {
     if (reprise.etat == IssueSauvegarde::Etat::Differee) {
         signaler("\033[31mERREUR : donnee/ : une sauvegarde interrompue n'a pas pu être terminée "
                  "(%s).\033[0m\n",
-                 std::strerror(reprise.erreur));
+                 raisonSysteme(reprise.erreur));
         signaler("Le journal donnee/.journal et les fichiers temporaires sont conservés ; le "
                  "prochain démarrage terminera la sauvegarde une fois la cause corrigée.\n");
         return {IssueSauvegarde::Etat::Echec, reprise.erreur};
