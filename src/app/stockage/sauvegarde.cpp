@@ -227,13 +227,8 @@ IssueSauvegarde Sauvegarde::valider() {
         signalerEchecFichier(FICHIER_JOURNAL, erreur);
         return {Etat::Echec, erreur};
     }
-    std::vector<std::string> cibles;
-    for (const Remplacement& remplacement : prets_) {
-        cibles.push_back(remplacement.cible);
-    }
     // With a journal, the next start completes the save with the temporaries, which stay.
-    const IssueSauvegarde issue =
-        mettreEnPlace(cibles, std::vector<bool>(cibles.size(), true), journal);
+    const IssueSauvegarde issue = mettreEnPlace(prets_, journal);
     engagee_ = issue.tenue();
     if (issue.etat == Etat::Echec) {
         signalerEchecFichier(prets_.front().chemin, issue.erreur);
