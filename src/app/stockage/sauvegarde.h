@@ -21,11 +21,11 @@ using Ecriture = std::function<bool(std::FILE*)>;
 // file of a save, or an entry of the journal.
 struct Remplacement {
     std::string temporaire; // empty: an entry of the journal whose rename was already done
-    std::string cible;    // the final target, links followed
-    const char* chemin;   // the data path as the program names it
-    std::uint64_t taille; // bytes of the new text
-    std::uint64_t somme;  // its checksum (sommeOctets)
-    int numeroSuite;      // first record of the unread part kept at its end, 0 for none
+    std::string cible;      // the final target, links followed
+    const char* chemin;     // the data path as the program names it
+    std::uint64_t taille;   // bytes of the new text
+    std::uint64_t somme;    // its checksum (sommeOctets)
+    int numeroSuite;        // first record of the unread part kept at its end, 0 for none
 };
 
 // 0 when rename(2) can put a file of this process over cible (absent or not): cible is on
