@@ -186,11 +186,8 @@ int main(int argc, char** argv) {
     (void)std::signal(SIGXFSZ, SIG_IGN);
     // Before anything reads standard input or touches donnee/.
     const Demande demande = lireOptions(argc, argv);
-    if (demande == Demande::Repondue) {
-        return fermerSortie() ? 0 : 1;
-    }
-    if (demande == Demande::Initialisation) {
-        const int statut = initialiser();
+    if (demande != Demande::Session) {
+        const int statut = demande == Demande::Initialisation ? initialiser() : 0;
         return fermerSortie() ? statut : 1;
     }
 

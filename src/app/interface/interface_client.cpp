@@ -15,14 +15,9 @@
 
 namespace {
 
-constexpr const char* QUESTION_DEDUCTION =
-    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
 constexpr const char* INVITE_MONTANT = "Entrez le montant à déduire de votre cagnotte : ";
 constexpr const char* INVITE_REFERENCE = "Entrez la référence de l'article : ";
 constexpr const char* INVITE_QUANTITE = "Entrez la quantité : ";
-constexpr const char* REFUS_HORS_PANIER =
-    "\033[31mERREUR : Article non trouvé dans le panier. Veuillez entrer une référence "
-    "valide :\033[0m ";
 
 // The client's yes/no questions: a refused line is discarded before the message.
 int saisirOuiNon() {
@@ -77,66 +72,57 @@ bool budgetValide(double budget) {
     return std::isfinite(budget) && budget > 0.0 && budget <= static_cast<double>(FLT_MAX);
 }
 
-// Reads a reference with verifInt until it stands among the first nbLignes cart lines;
-// returns the first such line.
-int saisirLigneDuPanier(const int* refsPanier, int nbLignes, int* ref) {
+// The cart line a dialogue works on: -1, said, when the cart is empty; otherwise prints
+// invite, reads a reference with verifInt until it stands in the cart and returns its first
+// line, the reference through *ref.
+int choisirLigneDuPanier(const char* invite, const int* refsPanier, int nbLignes, int* ref) {
+    if (nbLignes <= 0) {
+        signaler("\033[31mERREUR : Le panier est vide.\033[0m\n");
+        return -1;
+    }
+    afficher("%s", invite);
     return saisirDansColonne(refsPanier, nbLignes, Recherche::Present,
-                             {REFUS_HORS_PANIER, Canal::Erreurs}, ref);
+                             {"\033[31mERREUR : Article non trouvé dans le panier. Veuillez "
+                              "entrer une référence valide :\033[0m ",
+                              Canal::Erreurs},
+                             ref);
 }
 
 void refuserMontantTropEleve() {
     signaler("\033[31mERREUR : Montant trop élevé, opération refusée.\033[0m\n");
 }
 
-void signalerPanierVide() {
-    signaler("\033[31mERREUR : Le panier est vide.\033[0m\n");
-}
-
-// Over budget with kitty enough to cover the excess: asks until an amount of at least the
-// excess is actually deducted.
-void deduireAuMoins(float excedent, int client, int numClient, const int* numeros, float* cagnottes,
-                    int nbClients) {
-    float montant = 0.0F;
+// The kitty question of a checkout that ends as fin, DeductionExigee or DeductionLibre, and
+// the deduction a yes asks for: any amount, once, within the budget; over it, amounts are
+// asked until one of at least excedent is actually deducted. False when not paid.
+bool proposerDeduction(FinPaiement fin, float excedent, int client, int numClient,
+                       const int* numeros, float* cagnottes, int nbClients) {
+    afficher(
+        "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ");
+    if (saisirOuiNon() == 0) {
+        // Within the budget the payment does not depend on the kitty.
+        return fin == FinPaiement::DeductionLibre;
+    }
+    const bool exigee = fin == FinPaiement::DeductionExigee;
     for (;;) {
+        float montant = 0.0F;
         afficher("%s", INVITE_MONTANT);
         verifFloat(&montant);
-        while (montant < excedent) {
+        if (exigee && montant < excedent) {
             signaler("\033[31mERREUR : Vous devez déduire suffisamment pour payer l'intégralité "
                      "du montant dû.\033[0m\n");
             afficher("Montant minimum à déduire pour payer : %.2f\n",
                      static_cast<double>(excedent));
-            afficher("%s", INVITE_MONTANT);
-            verifFloat(&montant);
+            continue;
         }
-        // deduire_cagnotte refuses exactly this case ("Cagnotte insuffisante"); the amount
-        // is then asked again, as the payment is not made without the deduction.
+        // deduire_cagnotte refuses a balance below the amount ("Cagnotte insuffisante"): over
+        // the budget the amount is then asked again, as the payment needs the deduction.
         const bool couvert = !(cagnottes[client] < montant);
         deduire_cagnotte(numClient, montant, numeros, cagnottes, nbClients);
-        if (couvert) {
-            return;
+        if (couvert || !exigee) {
+            return true;
         }
     }
-}
-
-// The kitty question of a checkout that ends as fin, DeductionExigee or DeductionLibre, with
-// the deduction the answer asks for. Returns false when the payment is not made.
-bool proposerDeduction(FinPaiement fin, float excedent, int client, int numClient,
-                       const int* numeros, float* cagnottes, int nbClients) {
-    afficher("%s", QUESTION_DEDUCTION);
-    const bool deduire = saisirOuiNon() == 1;
-    if (fin == FinPaiement::DeductionExigee) {
-        if (deduire) {
-            deduireAuMoins(excedent, client, numClient, numeros, cagnottes, nbClients);
-        }
-        return deduire;
-    }
-    if (deduire) { // within the budget the payment does not depend on the kitty
-        float montant = 0.0F;
-        afficher("%s", INVITE_MONTANT);
-        verifFloat(&montant);
-        deduire_cagnotte(numClient, montant, numeros, cagnottes, nbClients);
-    }
-    return true;
 }
 
 } // namespace
@@ -332,13 +318,11 @@ void ajouter_article_au_panier(int numClient, const int* refs, const float* poid
 void supprimer_article_du_panier(int* refsPanier, int* quantites, int* nbLignes, float* cagnottes,
                                  int numClient, const int* numeros, int nbClients, const int* refs,
                                  const float* prix) {
-    if (*nbLignes <= 0) {
-        signalerPanierVide();
+    int ref = 0;
+    if (choisirLigneDuPanier("Entrez la référence de l'article à supprimer : ", refsPanier,
+                             *nbLignes, &ref) == -1) {
         return;
     }
-    int ref = 0;
-    afficher("Entrez la référence de l'article à supprimer : ");
-    (void)saisirLigneDuPanier(refsPanier, *nbLignes, &ref);
     supprimer_article(refsPanier, quantites, nbLignes, ref, numClient, numeros, nbClients, refs,
                       prix, cagnottes);
     afficher("\033[32mArticle supprimé du panier avec succès.\033[0m\n");
@@ -347,13 +331,11 @@ void supprimer_article_du_panier(int* refsPanier, int* quantites, int* nbLignes,
 void modifier_quantite_article_panier(const int* refsPanier, int* quantites, const int* nbLignes,
                                       float* cagnottes, int numClient, const float* prix,
                                       const int* refs, int nbClients, const int* numeros) {
-    if (*nbLignes <= 0) {
-        signalerPanierVide();
+    int ref = 0;
+    const int ligne = choisirLigneDuPanier(INVITE_REFERENCE, refsPanier, *nbLignes, &ref);
+    if (ligne == -1) {
         return;
     }
-    int ref = 0;
-    afficher("%s", INVITE_REFERENCE);
-    const int ligne = saisirLigneDuPanier(refsPanier, *nbLignes, &ref);
     int quantite = 0;
     afficher("%s", INVITE_QUANTITE);
     verifInt(&quantite);
@@ -388,7 +370,6 @@ void reinitialiser_panier(int* refsPanier, int* quantites, int* nbLignes, float*
         supprimer_article(refsPanier, quantites, nbLignes, refsPanier[0], numClient, numeros,
                           nbClients, refs, prix, cagnottes);
     }
-    *nbLignes = 0;
     afficher("\033[32mLe panier a été réinitialisé avec succès.\033[0m\n");
 }
 
@@ -442,18 +423,6 @@ void quitter_application(const int* refsPanier, int nbLignes, const int* refs, c
     afficher("Volume utilise : %.2f litres\n", static_cast<double>(bilan.volumeTotal));
     afficher("Charge Actuelle: %.2f kg\n", static_cast<double>(bilan.poidsTotal));
 
-    // An unpaid cart earns nothing: the credits its lines brought to the kitty are taken
-    // back, no deduction having been made on these paths.
-    const auto nonPaye = [&] {
-        afficher("Payement non effectué.\n");
-        if (client != -1) {
-            cagnottes[client] = cagnotteChargee;
-            afficher("Les crédits de cagnotte de ce panier sont annulés ; la cagnotte revient à "
-                     "%.2f euros.\n",
-                     static_cast<double>(cagnotteChargee));
-        }
-    };
-
     const VerdictPaiement verdict = verdict_paiement(
         bilan.poidsTotal, bilan.volumeTotal, bilan.prixTotal, volumeMax, chargeMax, budget,
         client == -1 ? 0 : etats[client], client == -1 ? 0.0F : cagnottes[client]);
@@ -477,7 +446,15 @@ void quitter_application(const int* refsPanier, int nbLignes, const int* refs, c
         (issue.fin != FinPaiement::Paye &&
          !proposerDeduction(issue.fin, bilan.prixTotal - budget, client, numClient, numeros,
                             cagnottes, nbClients))) {
-        nonPaye();
+        afficher("Payement non effectué.\n");
+        // An unpaid cart earns nothing: the credits its lines brought to the kitty are taken
+        // back, no deduction having been made on these paths.
+        if (client != -1) {
+            cagnottes[client] = cagnotteChargee;
+            afficher("Les crédits de cagnotte de ce panier sont annulés ; la cagnotte revient à "
+                     "%.2f euros.\n",
+                     static_cast<double>(cagnotteChargee));
+        }
         return;
     }
     afficher("Payement effectué.\n");

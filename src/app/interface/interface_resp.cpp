@@ -68,10 +68,7 @@ int affichageConnexion() {
     // can never be the stored password.
     int resultat = -2;
     if (saisie.size() <= LONGUEUR_MDP_MAX && saisie.find('\0') == std::string::npos) {
-        char motDePasse[LONGUEUR_MDP_MAX + 1]{};
-        std::copy(saisie.begin(), saisie.end(), motDePasse); // zero-filled: stays terminated
-        resultat = decodageMDP(motDePasse);
-        effacerSecret(motDePasse, sizeof motDePasse);
+        resultat = decodageMDP(saisie.data());
     }
     effacerSecret(saisie.data(), saisie.size());
 
@@ -155,16 +152,14 @@ int global_resp() {
         case 14: {
             const IssueSauvegarde issue = sauvegarderAvecReprise(
                 [&] { return sauvegarderTables(articles, clients, promotions); });
-            if (!issue.tenue()) {
-                afficher("Au revoir !\n");
-                return 1;
+            if (issue.tenue()) {
+                afficher("Sauvegarde des articles effectuée.\n");
+                afficher("Sauvegarde des clients effectuée.\n");
+                afficher("Sauvegarde des réductions effectuée.\n");
+                signalerMiseSurDisque(issue);
             }
-            afficher("Sauvegarde des articles effectuée.\n");
-            afficher("Sauvegarde des clients effectuée.\n");
-            afficher("Sauvegarde des réductions effectuée.\n");
-            signalerMiseSurDisque(issue);
             afficher("Au revoir !\n");
-            // A save left to the next start, or not confirmed on disk, is not complete.
+            // Only a save done and on disk ends the session with status 0.
             return std::max(statutMdp, issue.statut());
         }
         default: // 0, the only other choice menu_resp lets through
@@ -270,9 +265,8 @@ void suppressionClient(int* numeros, float* cagnottes, int* etats, int* nbClient
         afficher("\t Le client %d n'a pas été supprimé.\n", numeros[i]);
         return;
     }
-    const int supprime = numeros[i];
+    afficher("\033[32mLe client %d a été supprimé avec succès.\033[0m\n", numeros[i]);
     retirerLigne(i, *nbClients, numeros, cagnottes, etats);
-    afficher("\033[32mLe client %d a été supprimé avec succès.\033[0m\n", supprime);
     --*nbClients;
 }
 
@@ -288,25 +282,22 @@ void affichModifClient(const int* numeros, int* etats, int nbClients) {
         {"\033[31mERREUR : Client non trouvé. Veuillez entrer un numéro valide :\033[0m ",
          Canal::Erreurs},
         &numero);
-    if (etats[i] == 0) {
-        afficher("La cagnotte du client n'est pas suspendu, voulez-vous le suspendre ? ( Oui = "
-                 "1 / Non = 0 ) : ");
-        if (saisirOuiNon() == 1) {
-            etats[i] = 1;
-            afficher("La cagnotte est maintenant suspendu\n");
-            return;
-        }
-    } else {
+    const bool suspendu = etats[i] != 0;
+    if (suspendu) {
         afficher("La cagnotte du client %d est suspendue, voulez-vous l'activer à nouveau ? ( "
                  "Oui = 1 / Non = 0 ) : ",
                  numeros[i]);
-        if (saisirOuiNon() == 1) {
-            etats[i] = 0;
-            afficher("La cagnotte n'est plus suspendu\n");
-            return;
-        }
+    } else {
+        afficher("La cagnotte du client n'est pas suspendu, voulez-vous le suspendre ? ( Oui = "
+                 "1 / Non = 0 ) : ");
     }
-    afficher("La cagnotte n'a pas été changé. Au revoir ! \n");
+    if (saisirOuiNon() == 0) {
+        afficher("La cagnotte n'a pas été changé. Au revoir ! \n");
+        return;
+    }
+    etats[i] = suspendu ? 0 : 1;
+    afficher("%s", suspendu ? "La cagnotte n'est plus suspendu\n"
+                            : "La cagnotte est maintenant suspendu\n");
 }
 
 void affichUnArticle(const int* refs, const float* poids, const float* volumes, const float* prix,
@@ -380,9 +371,7 @@ void creerReduc(int* refsArticle, int* pourcentages, int* nbPromotions, int capa
          Vidage::ApresMessage},
         saisirReel, [](float lu) { return !std::isnan(lu) && lu >= 0.0F && lu <= 100.0F; });
     // In single precision, on the percentage as typed; the entry keeps its whole part.
-    const float taux = pourcentage / 100.0F;
-    const float facteur = 1.0F - taux;
-    prix[article] = prix[article] * facteur;
+    prix[article] *= 1.0F - pourcentage / 100.0F;
     refsArticle[*nbPromotions] = ref;
     pourcentages[*nbPromotions] = static_cast<int>(pourcentage);
     afficher("\n\t\033[32mModification réussi !\033[0m\n\n");

@@ -4,30 +4,20 @@
 #include "console/sortie.h"
 #include "core_logic/client.h"
 
-#include <cstring>
 #include <string>
 
 namespace {
 
 void ecrireRefus(const Refus& refus, int numero) {
-    const auto ecrire = [&](const char* avant, const char* apres) {
-        if (refus.canal == Canal::Sortie) {
-            afficher("%s%d%s", avant, numero, apres);
-        } else {
-            signaler("%s%d%s", avant, numero, apres);
-        }
-    };
-    const char* marque = std::strstr(refus.message, "%d");
-    if (marque == nullptr) {
-        if (refus.canal == Canal::Sortie) {
-            afficher("%s", refus.message);
-        } else {
-            signaler("%s", refus.message);
-        }
-        return;
+    std::string texte = refus.message;
+    if (const std::size_t marque = texte.find("%d"); marque != std::string::npos) {
+        texte.replace(marque, 2, std::to_string(numero));
     }
-    const std::string avant(refus.message, marque);
-    ecrire(avant.c_str(), marque + 2);
+    if (refus.canal == Canal::Sortie) {
+        afficher("%s", texte);
+    } else {
+        signaler("%s", texte);
+    }
 }
 
 } // namespace
