@@ -143,11 +143,14 @@ void signalerDonnees() {
     }
 }
 
-// The interface choice and the session it leads to; 0 when the session ended through its
-// menu with everything saved, 1 otherwise (end of input, no client registered, login
-// refused, save given up).
-int session() {
+// --init, or the interface choice and the session it leads to; 0 when the shop was made or
+// the session ended through its menu with everything saved, 1 otherwise (end of input, no
+// client registered, login refused, save given up).
+int dialogue(Demande demande) {
     try {
+        if (demande == Demande::Initialisation) {
+            return initialiser();
+        }
         if (choixInterface() == 1) {
             // The manager session opens only on a correct password.
             return affichageConnexion() == 0 ? global_resp() : 1;
@@ -187,7 +190,7 @@ int main(int argc, char** argv) {
     // Before anything reads standard input or touches donnee/.
     const Demande demande = lireOptions(argc, argv);
     if (demande != Demande::Session) {
-        const int statut = demande == Demande::Initialisation ? initialiser() : 0;
+        const int statut = demande == Demande::Initialisation ? dialogue(demande) : 0;
         return fermerSortie() ? statut : 1;
     }
 
@@ -196,6 +199,6 @@ int main(int argc, char** argv) {
     // Held to the end of the session; a recovery not confirmed on disk makes its status 1.
     Verrous verrous;
     const IssueSauvegarde depart = ouvrirDonnees(&verrous, true);
-    const int statut = depart.tenue() ? std::max(session(), depart.statut()) : 1;
+    const int statut = depart.tenue() ? std::max(dialogue(demande), depart.statut()) : 1;
     return fermerSortie() ? statut : 1;
 }

@@ -175,7 +175,7 @@ BilanPanier bilan_panier(const int* refsPanier, int nbLignes, const int* refs, c
                          const float* volumes, const float* prix, const int* quantites,
                          float volumeMax, float chargeMax, float budget) {
     BilanPanier bilan{};
-    char alerte[TAILLE_ALERTE]{};
+    char alerte[100]{};
     for (int ligne = 0; ligne < nbLignes; ++ligne) {
         const int article = trouver_article_du_panier(refsPanier[ligne], refs);
         if (article == -1) {

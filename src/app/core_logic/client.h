@@ -96,10 +96,8 @@ void supprimer_article(int* refsPanier, int* quantites, int* nbLignes, int ref, 
                        const int* numeros, int nbClients, const int* refs, const float* prix,
                        float* cagnottes);
 
-// Size of the limit-warning text (at most 199 bytes and its terminating zero) and of the
-// buffer one warning is formatted into.
+// Size of the limit-warning text: at most 199 bytes and its terminating zero.
 inline constexpr std::size_t TAILLE_ALERTES = 200;
-inline constexpr std::size_t TAILLE_ALERTE = 100;
 
 // Running totals of a cart and the limit warnings raised along its lines, as the summary
 // and the checkout build them.

@@ -59,6 +59,20 @@ void afficherLigneClient(int numero, float cagnotte, int etat) {
     afficher("\t %d\t\t %.2f\t\t %d\n\n", numero, static_cast<double>(cagnotte), etat);
 }
 
+// The client a dialogue works on: -1, said, when none is registered; otherwise asks for a
+// number until a registered one is typed, each miss answered with refus, and returns its index.
+int choisirClient(const int* numeros, int nbClients, const char* refus) {
+    // No number could answer the question: back to the menu instead of asking for ever.
+    if (nbClients <= 0) {
+        signaler("\033[31mERREUR : Aucun client enregistré.\033[0m\n");
+        return -1;
+    }
+    afficher("Entrez le numéro du client : ");
+    int numero = 0;
+    return saisirDansColonne(numeros, nbClients, Recherche::Present, {refus, Canal::Erreurs},
+                             &numero);
+}
+
 } // namespace
 
 int affichageConnexion() {
@@ -248,18 +262,12 @@ void affichAjoutClient(const int* numeros, int nbClients, int* numero) {
 }
 
 void suppressionClient(int* numeros, float* cagnottes, int* etats, int* nbClients) {
-    // No number could answer the question: back to the menu instead of asking for ever.
-    if (*nbClients <= 0) {
-        signaler("\033[31mERREUR : Aucun client enregistré.\033[0m\n");
+    const int i = choisirClient(numeros, *nbClients,
+                                "\033[31mERREUR : Client %d non trouvé. Veuillez entrer un numéro "
+                                "valide :\033[0m ");
+    if (i == -1) {
         return;
     }
-    afficher("Entrez le numéro du client : ");
-    int numero = 0;
-    const int i = saisirDansColonne(numeros, *nbClients, Recherche::Present,
-                                    {"\033[31mERREUR : Client %d non trouvé. Veuillez entrer un "
-                                     "numéro valide :\033[0m ",
-                                     Canal::Erreurs},
-                                    &numero);
     afficher("Êtes-vous sur de vouloir supprimer ce client ? ( Oui = 1 / Non = 0 ) : ");
     if (saisirOuiNon() == 0) {
         afficher("\t Le client %d n'a pas été supprimé.\n", numeros[i]);
@@ -271,17 +279,12 @@ void suppressionClient(int* numeros, float* cagnottes, int* etats, int* nbClient
 }
 
 void affichModifClient(const int* numeros, int* etats, int nbClients) {
-    if (nbClients <= 0) {
-        signaler("\033[31mERREUR : Aucun client enregistré.\033[0m\n");
+    const int i = choisirClient(
+        numeros, nbClients,
+        "\033[31mERREUR : Client non trouvé. Veuillez entrer un numéro valide :\033[0m ");
+    if (i == -1) {
         return;
     }
-    afficher("Entrez le numéro du client : ");
-    int numero = 0;
-    const int i = saisirDansColonne(
-        numeros, nbClients, Recherche::Present,
-        {"\033[31mERREUR : Client non trouvé. Veuillez entrer un numéro valide :\033[0m ",
-         Canal::Erreurs},
-        &numero);
     const bool suspendu = etats[i] != 0;
     if (suspendu) {
         afficher("La cagnotte du client %d est suspendue, voulez-vous l'activer à nouveau ? ( "
@@ -456,22 +459,17 @@ int initialiser() {
         return 1;
     }
     IssueSauvegarde issue{IssueSauvegarde::Etat::Echec, 0};
-    try {
-        const int resultat =
-            affichNouveauMDP([&](char* nouveau, const char* confirmation, int decalage) {
-                if (!memesMotsDePasse(nouveau, confirmation)) {
-                    return -1;
-                }
-                issue = creerBoutique(&verrous, [=](std::FILE* flux) {
-                    return ecrireMotDePasse(flux, nouveau, decalage);
-                });
-                return issue.tenue() ? 0 : -1;
+    const int resultat =
+        affichNouveauMDP([&](char* nouveau, const char* confirmation, int decalage) {
+            if (!memesMotsDePasse(nouveau, confirmation)) {
+                return -1;
+            }
+            issue = creerBoutique(&verrous, [=](std::FILE* flux) {
+                return ecrireMotDePasse(flux, nouveau, decalage);
             });
-        if (resultat != 0) {
-            return 1;
-        }
-    } catch (const FinEntree&) {
-        signaler("\nFin de l'entrée : programme interrompu.\n");
+            return issue.tenue() ? 0 : -1;
+        });
+    if (resultat != 0) {
         return 1;
     }
     // A save held by the journal is the next start's to finish: the shop is not ready yet.

@@ -87,5 +87,6 @@ using EnregistrementMDP = std::function<int(char* nouveau, const char* confirmat
 // panier --init: in a working directory whose donnee/ is missing or holds none of the four
 // data files (else refused at once), takes its lock and finishes an interrupted save when it
 // exists, asks for the manager's password as the password change does and only then makes
-// the shop (creerBoutique). Returns the exit status: 0 once it is made and on disk, else 1.
+// the shop (creerBoutique). Returns the exit status: 0 once it is made and on disk, else 1;
+// throws FinEntree at end of input.
 [[nodiscard]] int initialiser();
