@@ -19,13 +19,6 @@ constexpr const char* INVITE_MONTANT = "Entrez le montant à déduire de votre c
 constexpr const char* INVITE_REFERENCE = "Entrez la référence de l'article : ";
 constexpr const char* INVITE_QUANTITE = "Entrez la quantité : ";
 
-// The client's yes/no questions: a refused line is discarded before the message.
-int saisirOuiNon() {
-    return saisirOuiNon(
-        {"\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non :\033[0m ", Canal::Erreurs},
-        Vidage::AvantMessage);
-}
-
 // How a checkout ends once its verdict is told: not paid, paid, paid only if an amount of at
 // least the excess is deducted, or paid with a free deduction offered.
 enum class FinPaiement { NonPaye, Paye, DeductionExigee, DeductionLibre };
@@ -147,20 +140,19 @@ int global_client() {
     const float cagnotteChargee =
         clients
             .cagnottes[trouver_index_client(session.numClient, clients.numeros, clients.nbClients)];
+    const float budget = static_cast<float>(session.budget);
 
     // The summary of choices 1 and 4, on the session's tables and settings as they stand.
     const auto recapitulatif = [&] {
         affiche_recap_panier(panier.refs, panier.nbLignes, articles.refs, articles.poids,
                              articles.volumes, articles.prix, panier.quantites, clients.cagnottes,
                              session.numClient, clients.numeros, clients.nbClients,
-                             session.volumeMax, session.chargeMax,
-                             static_cast<float>(session.budget));
+                             session.volumeMax, session.chargeMax, budget);
     };
 
     int choix = 0;
     for (;;) {
         menu_client(&choix);
-        const float budget = static_cast<float>(session.budget);
         switch (choix) {
         case 1:
             recapitulatif();

@@ -33,7 +33,7 @@ constexpr std::size_t LONGUEUR_MDP_MAX = 20;
 constexpr const char* INVITE_MDP = "Entrer le mot de passe responsable : ";
 
 // The manager's yes/no questions: the rest of a refused line is discarded after the message.
-int saisirOuiNon() {
+int saisirOuiNonResp() {
     return saisirOuiNon(
         {"\033[31mERREUR : Veuillez entrer un choix valide ! : \033[0m", Canal::Erreurs},
         Vidage::ApresMessage);
@@ -269,7 +269,7 @@ void suppressionClient(int* numeros, float* cagnottes, int* etats, int* nbClient
         return;
     }
     afficher("Êtes-vous sur de vouloir supprimer ce client ? ( Oui = 1 / Non = 0 ) : ");
-    if (saisirOuiNon() == 0) {
+    if (saisirOuiNonResp() == 0) {
         afficher("\t Le client %d n'a pas été supprimé.\n", numeros[i]);
         return;
     }
@@ -294,7 +294,7 @@ void affichModifClient(const int* numeros, int* etats, int nbClients) {
         afficher("La cagnotte du client n'est pas suspendu, voulez-vous le suspendre ? ( Oui = "
                  "1 / Non = 0 ) : ");
     }
-    if (saisirOuiNon() == 0) {
+    if (saisirOuiNonResp() == 0) {
         afficher("La cagnotte n'a pas été changé. Au revoir ! \n");
         return;
     }

@@ -61,9 +61,7 @@ IssueSauvegarde sauvegarderAvecReprise(const std::function<IssueSauvegarde()>& s
         signaler("\033[31mERREUR : La sauvegarde a échoué ; les fichiers de donnee/ n'ont pas été "
                  "modifiés.\033[0m\n");
         afficher("Réessayer la sauvegarde ? (1 pour Oui, 0 pour Non) : ");
-        if (saisirOuiNon({"\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non :\033[0m ",
-                          Canal::Erreurs},
-                         Vidage::AvantMessage) == 0) {
+        if (saisirOuiNon() == 0) {
             return issue;
         }
         issue = sauvegarder();

@@ -74,9 +74,12 @@ enum class Recherche { Present, Absent };
                                     int* numero);
 
 // Reads answers with "%d" until one is 0 or 1 and returns it; each refused answer gets refus
-// and the rest of its line discarded, in the order vidage says. The rest of an accepted line
-// stays in the input.
-[[nodiscard]] int saisirOuiNon(Refus refus, Vidage vidage);
+// and the rest of its line discarded, in the order vidage says (by default the client's
+// refusal, the line discarded first). The rest of an accepted line stays in the input.
+[[nodiscard]] int saisirOuiNon(Refus refus = {"\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 "
+                                              "pour Non :\033[0m ",
+                                              Canal::Erreurs},
+                               Vidage vidage = Vidage::AvantMessage);
 
 // Runs sauvegarder until its save holds (done, or left to the next start), asking after each
 // failure (with the failure message on standard error) whether to try again, read like the
