@@ -23,47 +23,40 @@ constexpr const char* INVITE_QUANTITE = "Entrez la quantité : ";
 // least the excess is deducted, or paid with a free deduction offered.
 enum class FinPaiement { NonPaye, Paye, DeductionExigee, DeductionLibre };
 
-// What the checkout does for each verdict, walked once: the verdict's line shown with the
-// warnings (raison) or alone before them (ligne, "" for none), whether the kitty's balance
-// is shown, how it ends, and whether the boot is full (the one verdict a cart with no client
-// found can get).
+// What the checkout does for each verdict, walked once: whether the kitty's balance is shown,
+// then the verdict's text (nullptr for none), after the warnings when avecAlertes, and how
+// it ends.
 struct Issue {
     VerdictPaiement verdict;
-    const char* raison;
-    const char* ligne;
     bool soldeAffiche;
+    const char* texte;
+    bool avecAlertes;
     FinPaiement fin;
-    bool coffrePlein;
 };
 
 constexpr const char* COFFRE_PLEIN = "Vous ne pourrez pas payer. De plus vous ne pourrez pas "
                                      "utiliser votre cagnotte car votre coffre est plein.\n";
 
 constexpr Issue ISSUES[] = {
-    {VerdictPaiement::VolumeDepasse, COFFRE_PLEIN, "", false, FinPaiement::NonPaye, true},
-    {VerdictPaiement::ChargeDepassee, COFFRE_PLEIN, "", false, FinPaiement::NonPaye, true},
-    {VerdictPaiement::SuspenduHorsBudget,
+    {VerdictPaiement::VolumeDepasse, false, COFFRE_PLEIN, true, FinPaiement::NonPaye},
+    {VerdictPaiement::ChargeDepassee, false, COFFRE_PLEIN, true, FinPaiement::NonPaye},
+    {VerdictPaiement::SuspenduHorsBudget, false,
      "Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre cagnotte car votre "
      "carte est suspendu.\n",
-     "", false, FinPaiement::NonPaye, false},
-    {VerdictPaiement::Suspendu, nullptr,
+     true, FinPaiement::NonPaye},
+    {VerdictPaiement::Suspendu, false,
      "Vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n", false,
-     FinPaiement::Paye, false},
-    {VerdictPaiement::CagnotteInsuffisante,
+     FinPaiement::Paye},
+    {VerdictPaiement::CagnotteInsuffisante, true,
      "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la "
      "déduire et payer\n",
-     "", true, FinPaiement::NonPaye, false},
-    {VerdictPaiement::CagnotteSuffisante,
+     true, FinPaiement::NonPaye},
+    {VerdictPaiement::CagnotteSuffisante, true,
      "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour déduire "
      "le prix.\n",
-     "", true, FinPaiement::DeductionExigee, false},
-    {VerdictPaiement::DansLeBudget, nullptr, "", true, FinPaiement::DeductionLibre, false},
+     true, FinPaiement::DeductionExigee},
+    {VerdictPaiement::DansLeBudget, true, nullptr, false, FinPaiement::DeductionLibre},
 };
-
-// The budget is handed on as a float, so it must be a positive value a float can hold.
-bool budgetValide(double budget) {
-    return std::isfinite(budget) && budget > 0.0 && budget <= static_cast<double>(FLT_MAX);
-}
 
 // The cart line a dialogue works on: -1, said, when the cart is empty; otherwise prints
 // invite, reads a reference with verifInt until it stands in the cart and returns its first
@@ -219,7 +212,10 @@ void configurer_session_client(const int* numeros, int nbClients, double* budget
              {"\033[31mERREUR : Veuillez entrer un budget valide (nombre positif) :\033[0m ",
               Canal::Erreurs},
              Vidage::AvantMessage},
-            saisirReelDouble, budgetValide);
+            saisirReelDouble, [](double lu) {
+                // Handed on as a float: a positive value a float can hold.
+                return std::isfinite(lu) && lu > 0.0 && lu <= static_cast<double>(FLT_MAX);
+            });
     }
 
     afficher("Veuillez saisir la taille disponible du véhicule (en litres) : ");
@@ -414,25 +410,26 @@ void quitter_application(const int* refsPanier, int nbLignes, const int* refs, c
     }
     afficher("Volume utilise : %.2f litres\n", static_cast<double>(bilan.volumeTotal));
     afficher("Charge Actuelle: %.2f kg\n", static_cast<double>(bilan.poidsTotal));
-
-    const VerdictPaiement verdict = verdict_paiement(
-        bilan.poidsTotal, bilan.volumeTotal, bilan.prixTotal, volumeMax, chargeMax, budget,
-        client == -1 ? 0 : etats[client], client == -1 ? 0.0F : cagnottes[client]);
-    const Issue& issue =
-        *std::find_if(std::begin(ISSUES), std::end(ISSUES),
-                      [&](const Issue& ligne) { return ligne.verdict == verdict; });
-    if (client == -1 && !issue.coffrePlein) {
+    if (client == -1) {
         afficher("Payement non effectué.\n"); // cannot happen: the set-up found the client
         return;
     }
-    afficher("%s", issue.ligne);
+
+    const VerdictPaiement verdict =
+        verdict_paiement(bilan.poidsTotal, bilan.volumeTotal, bilan.prixTotal, volumeMax, chargeMax,
+                         budget, etats[client], cagnottes[client]);
+    const Issue& issue =
+        *std::find_if(std::begin(ISSUES), std::end(ISSUES),
+                      [&](const Issue& ligne) { return ligne.verdict == verdict; });
     // Any status other than 0 and 1 is treated as active, without the balance line.
     if (issue.soldeAffiche && etats[client] == 0) {
         afficher("Cagnotte totale : %.2f euros\n", static_cast<double>(cagnottes[client]));
     }
-    if (issue.raison != nullptr) {
+    if (issue.avecAlertes) {
         afficher("Attention : %s", bilan.texteAlertes);
-        afficher("%s", issue.raison);
+    }
+    if (issue.texte != nullptr) {
+        afficher("%s", issue.texte);
     }
     if (issue.fin == FinPaiement::NonPaye ||
         (issue.fin != FinPaiement::Paye &&
@@ -441,12 +438,10 @@ void quitter_application(const int* refsPanier, int nbLignes, const int* refs, c
         afficher("Payement non effectué.\n");
         // An unpaid cart earns nothing: the credits its lines brought to the kitty are taken
         // back, no deduction having been made on these paths.
-        if (client != -1) {
-            cagnottes[client] = cagnotteChargee;
-            afficher("Les crédits de cagnotte de ce panier sont annulés ; la cagnotte revient à "
-                     "%.2f euros.\n",
-                     static_cast<double>(cagnotteChargee));
-        }
+        cagnottes[client] = cagnotteChargee;
+        afficher("Les crédits de cagnotte de ce panier sont annulés ; la cagnotte revient à "
+                 "%.2f euros.\n",
+                 static_cast<double>(cagnotteChargee));
         return;
     }
     afficher("Payement effectué.\n");
