@@ -146,7 +146,6 @@ int dialogue(Demande demande) {
             return initialiser();
         }
         if (choixInterface() == 1) {
-            // The manager session opens only on a correct password.
             return affichageConnexion() == 0 ? global_resp() : 1;
         }
         return global_client() == 0 ? 0 : 1;

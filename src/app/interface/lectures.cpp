@@ -6,22 +6,6 @@
 
 #include <string>
 
-namespace {
-
-void ecrireRefus(const Refus& refus, int numero) {
-    std::string texte = refus.message;
-    if (const std::size_t marque = texte.find("%d"); marque != std::string::npos) {
-        texte.replace(marque, 2, std::to_string(numero));
-    }
-    if (refus.canal == Canal::Sortie) {
-        afficher("%s", texte);
-    } else {
-        signaler("%s", texte);
-    }
-}
-
-} // namespace
-
 void refuser(const Question& question, int numero) {
     if (question.vidage == Vidage::AvantMessage) {
         viderLigne();
@@ -29,7 +13,15 @@ void refuser(const Question& question, int numero) {
     if (question.menu != nullptr) {
         question.menu();
     }
-    ecrireRefus(question.refus, numero);
+    std::string texte = question.refus.message;
+    if (const std::size_t marque = texte.find("%d"); marque != std::string::npos) {
+        texte.replace(marque, 2, std::to_string(numero));
+    }
+    if (question.refus.canal == Canal::Sortie) {
+        afficher("%s", texte);
+    } else {
+        signaler("%s", texte);
+    }
     if (question.vidage == Vidage::ApresMessage) {
         viderLigne();
     }
