@@ -131,6 +131,33 @@ TEST_F(Terminal, NouveauMotDePasseEtSaConfirmationSansEcho) {
     EXPECT_EQ(dossier_.donnees().at("mdp.txt"), "ugetgvpqwxgcw 2");
 }
 
+// What follows the yes/no answer on its line was shown as it was typed: it is not taken as the
+// new password, which is only ever a line typed at its no-echo prompt.
+TEST_F(Terminal, LaFinDeLaLigneDeLaReponseNEstPasLeNouveauMotDePasse) {
+    jusquALInvite();
+    terminal_.taper(MOT_DE_PASSE + "\n");
+    ASSERT_TRUE(terminal_.attendreEcran("Vous choisissez: ")) << terminal_.ecran();
+    terminal_.taper("13\n");
+    ASSERT_TRUE(terminal_.attendreEcran("entrez 1\r\n")) << terminal_.ecran();
+    terminal_.taper("0 visible\n");
+    ASSERT_TRUE(terminal_.attendreEcran("SEULEMENT DES LETTRES\r\n\t")) << terminal_.ecran();
+    terminal_.taper("cache\n");
+    ASSERT_TRUE(terminal_.attendreEcran("à nouveau le mot de passe.\r\n\t")) << terminal_.ecran();
+    terminal_.taper("cache\n");
+    ASSERT_TRUE(terminal_.attendreEcran("nouveau décalage\r\n")) << terminal_.ecran();
+    terminal_.taper("0\n");
+    ASSERT_TRUE(terminal_.attendreEcran("Vous choisissez: ", 2)) << terminal_.ecran();
+    terminal_.taper("14\n");
+    const Execution fin = terminal_.terminer();
+    ASSERT_EQ(fin.signal, 0);
+    EXPECT_EQ(fin.statut, 0) << terminal_.ecran();
+    EXPECT_NE(terminal_.ecran().find("LETTRES\r\n\t\r\nVeuillez entrer à nouveau le mot de passe."
+                                     "\r\n\t\r\n\t Veuillez entrer le nouveau décalage"),
+              std::string::npos)
+        << terminal_.ecran();
+    EXPECT_EQ(dossier_.donnees().at("mdp.txt"), "cache 0");
+}
+
 // A new password typed on the terminal is one line of one word, at --init as at choice 13:
 // blank lines are skipped, the white space around the word dropped, and a line of more words
 // refused and read again without echo, none of its words left for the next prompt.
