@@ -238,6 +238,39 @@ INSTANTIATE_TEST_SUITE_P(
                         "Mot de passe modifié avec succès!"}),
     nomDuCas<CasSecretEnLigne>);
 
+// Ctrl-Z after a refused line gives the terminal back; on resume echo is off again and the
+// refusal, the last prompt, comes again: the next line is still the new password.
+TEST(TerminalRefus, CtrlZApresUnRefusRedemandeSansEcho) {
+    RepertoireTemporaire dossier;
+    PanierLance init(dossier, {.clavier = Lancement::Clavier::Terminal,
+                               .arguments = {"--init"},
+                               .sortie = Lancement::Sortie::Terminal});
+    ASSERT_TRUE(init.pret());
+    ASSERT_TRUE(init.attendreEcran("SEULEMENT DES LETTRES\r\n\t")) << init.ecran();
+    init.taper("deux mots\n");
+    const std::string refus = "Veuillez recommencer la saisie : ";
+    ASSERT_TRUE(init.attendreEcran(refus)) << init.ecran();
+    ASSERT_TRUE(init.attendreSommeil());
+    init.taper("\x1a");
+    ASSERT_TRUE(init.attendreArret());
+    EXPECT_TRUE(init.echoActif());
+    ::kill(init.pid(), SIGCONT);
+    ASSERT_TRUE(init.attendreEcran(refus, 2)) << init.ecran();
+    ASSERT_TRUE(init.attendreSommeil());
+    EXPECT_FALSE(init.echoActif());
+    init.taper("sesame\n");
+    ASSERT_TRUE(init.attendreEcran("à nouveau le mot de passe.\r\n\t")) << init.ecran();
+    init.taper("sesame\n");
+    ASSERT_TRUE(init.attendreEcran("décalage\r\n")) << init.ecran();
+    init.taper("0\n");
+    const Execution fin = init.terminer();
+    ASSERT_EQ(fin.signal, 0) << init.ecran();
+    EXPECT_EQ(fin.statut, 0) << init.ecran();
+    EXPECT_EQ(init.ecran().find("sesame"), std::string::npos) << init.ecran();
+    EXPECT_EQ(init.ecran().find("mots"), std::string::npos) << init.ecran();
+    EXPECT_EQ(dossier.donnees().at("mdp.txt"), "sesame 0");
+}
+
 // On the terminal the 20-character limit counts the word, not the white space around it.
 TEST(TerminalLongueur, LaLimiteCompteLeMotSansLesBlancsAutour) {
     RepertoireTemporaire dossier;
