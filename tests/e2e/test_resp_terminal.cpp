@@ -22,6 +22,10 @@ const std::string MOT_DE_PASSE = "motcache"; // stored with a shift of 0
 // panier on a terminal that is its standard input, output and error.
 const Lancement SUR_TERMINAL = {.clavier = Lancement::Clavier::Terminal,
                                 .sortie = Lancement::Sortie::Terminal};
+// panier --init on such a terminal.
+const Lancement INIT_SUR_TERMINAL = {.clavier = Lancement::Clavier::Terminal,
+                                     .arguments = {"--init"},
+                                     .sortie = Lancement::Sortie::Terminal};
 
 class Terminal : public testing::Test {
   protected:
@@ -220,13 +224,7 @@ TEST_P(SecretEnLigne, UnMotParLigneLesLignesDePlusieursMotsRedemandees) {
 
 INSTANTIATE_TEST_SUITE_P(
     Terminal, SecretEnLigne,
-    testing::Values(CasSecretEnLigne{"Init",
-                                     {.clavier = Lancement::Clavier::Terminal,
-                                      .arguments = {"--init"},
-                                      .sortie = Lancement::Sortie::Terminal},
-                                     {},
-                                     "",
-                                     "La boutique est prête"},
+    testing::Values(CasSecretEnLigne{"Init", INIT_SUR_TERMINAL, {}, "", "La boutique est prête"},
                     CasSecretEnLigne{
                         "ChangementDuMotDePasse",
                         {.fichiers = boutiqueAvec({{"mdp.txt", MOT_DE_PASSE + " 0"}}),
@@ -242,9 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
 // refusal, the last prompt, comes again: the next line is still the new password.
 TEST(TerminalRefus, CtrlZApresUnRefusRedemandeSansEcho) {
     RepertoireTemporaire dossier;
-    PanierLance init(dossier, {.clavier = Lancement::Clavier::Terminal,
-                               .arguments = {"--init"},
-                               .sortie = Lancement::Sortie::Terminal});
+    PanierLance init(dossier, INIT_SUR_TERMINAL);
     ASSERT_TRUE(init.pret());
     ASSERT_TRUE(init.attendreEcran("SEULEMENT DES LETTRES\r\n\t")) << init.ecran();
     init.taper("deux mots\n");
@@ -274,9 +270,7 @@ TEST(TerminalRefus, CtrlZApresUnRefusRedemandeSansEcho) {
 // On the terminal the 20-character limit counts the word, not the white space around it.
 TEST(TerminalLongueur, LaLimiteCompteLeMotSansLesBlancsAutour) {
     RepertoireTemporaire dossier;
-    PanierLance init(dossier, {.clavier = Lancement::Clavier::Terminal,
-                               .arguments = {"--init"},
-                               .sortie = Lancement::Sortie::Terminal});
+    PanierLance init(dossier, INIT_SUR_TERMINAL);
     ASSERT_TRUE(init.pret());
     ASSERT_TRUE(init.attendreEcran("SEULEMENT DES LETTRES\r\n\t")) << init.ecran();
     init.taper("  " + std::string(21, 'a') + " \n");
@@ -286,9 +280,7 @@ TEST(TerminalLongueur, LaLimiteCompteLeMotSansLesBlancsAutour) {
               std::string::npos)
         << init.ecran();
 
-    PanierLance seconde(dossier, {.clavier = Lancement::Clavier::Terminal,
-                                  .arguments = {"--init"},
-                                  .sortie = Lancement::Sortie::Terminal});
+    PanierLance seconde(dossier, INIT_SUR_TERMINAL);
     ASSERT_TRUE(seconde.attendreEcran("SEULEMENT DES LETTRES\r\n\t")) << seconde.ecran();
     const std::string vingt(20, 'a');
     seconde.taper("\t" + vingt + "  \n");
