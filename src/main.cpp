@@ -24,11 +24,11 @@ int choixInterface() {
     afficher("Choix de l'interface: \n");
     afficher("1. Interface 'responsable': Pour les responsables\n");
     afficher("2. Interface 'Client'     : Pour les clients\n");
-    const int choix =
-        demander<int>({"Vous choisissez l'interface n°: ",
-                       {"ERREUR : Veuillez entrer un choix valide (1 ou 2) : ", Canal::Sortie},
-                       Vidage::ApresMessage},
-                      saisirEntier, [](int lu) { return lu == 1 || lu == 2; });
+    const int choix = demander<int>(
+        {.refus = {"ERREUR : Veuillez entrer un choix valide (1 ou 2) : ", Canal::Sortie},
+         .vidage = Vidage::ApresMessage,
+         .invite = "Vous choisissez l'interface n°: "},
+        saisirEntier, [](int lu) { return lu == 1 || lu == 2; });
     afficher("%s", choix == 1 ? "Vous avez choisi l'interface responsable.\n"
                               : "Vous avez choisi l'interface client.\n");
     return choix;

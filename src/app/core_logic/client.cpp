@@ -13,8 +13,7 @@
 
 void verifInt(int* valeur) {
     *valeur = demander<int>(
-        {nullptr,
-         {"\033[31mERREUR : Veuillez entrer une valeur valide (entier positif) :\033[0m ",
+        {{"\033[31mERREUR : Veuillez entrer une valeur valide (entier positif) :\033[0m ",
           Canal::Erreurs},
          Vidage::ApresMessage,
          true},
@@ -25,8 +24,7 @@ void verifFloat(float* valeur) {
     // Not-a-number and infinity are refused like a negative value: neither may reach a
     // table, a balance or a file.
     *valeur = demander<float>(
-        {nullptr,
-         {"\033[31mERREUR : Veuillez entrer une valeur valide (valeur positive) :\033[0m ",
+        {{"\033[31mERREUR : Veuillez entrer une valeur valide (valeur positive) :\033[0m ",
           Canal::Erreurs},
          Vidage::ApresMessage},
         saisirReel, [](float lu) { return std::isfinite(lu) && lu >= 0.0F; });

@@ -208,8 +208,7 @@ void configurer_session_client(const int* numeros, int nbClients, double* budget
     if (saisirOuiNon() == 1) {
         afficher("Entrez le budget à ne pas dépasser : ");
         *budget = demander<double>(
-            {nullptr,
-             {"\033[31mERREUR : Veuillez entrer un budget valide (nombre positif) :\033[0m ",
+            {{"\033[31mERREUR : Veuillez entrer un budget valide (nombre positif) :\033[0m ",
               Canal::Erreurs},
              Vidage::AvantMessage},
             saisirReelDouble, [](double lu) {
@@ -228,8 +227,7 @@ void menu_client(int* choix) {
     affiche_client();
     afficher("Vous choisissez: ");
     *choix = demander<int>(
-        {nullptr,
-         {"\033[31mERREUR : Veuillez entrer un choix valide :\033[0m ", Canal::Erreurs},
+        {{"\033[31mERREUR : Veuillez entrer un choix valide :\033[0m ", Canal::Erreurs},
          Vidage::AvantMessage},
         saisirEntier, [](int lu) { return lu >= 0 && lu <= 9 && lu != 7 && lu != 8; });
 }

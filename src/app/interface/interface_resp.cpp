@@ -186,8 +186,7 @@ int global_resp() {
 void menu_resp(int* choix) {
     affiche_resp();
     afficher("Vous choisissez: ");
-    *choix = demander<int>({nullptr,
-                            {"Veuillez entrer un choix valide : ", Canal::Sortie},
+    *choix = demander<int>({{"Veuillez entrer un choix valide : ", Canal::Sortie},
                             Vidage::AvantMessage,
                             false,
                             affiche_resp},
@@ -369,8 +368,7 @@ void creerReduc(int* refsArticle, int* pourcentages, int* nbPromotions, int capa
 
     afficher("Entrez le pourcentage pourcentage : ");
     const float pourcentage = demander<float>(
-        {nullptr,
-         {"\033[31mERREUR : Entrez un nombre correcte ! : \033[0m", Canal::Sortie},
+        {{"\033[31mERREUR : Entrez un nombre correcte ! : \033[0m", Canal::Sortie},
          Vidage::ApresMessage},
         saisirReel, [](float lu) { return !std::isnan(lu) && lu >= 0.0F && lu <= 100.0F; });
     // In single precision, on the percentage as typed; the entry keeps its whole part.
@@ -429,7 +427,7 @@ int affichNouveauMDP(const EnregistrementMDP& enregistrer) {
 
     afficher("\t Veuillez entrer le nouveau décalage\n");
     const int decalage = demander<int>(
-        {nullptr, {"\t Veuillez entrer un nombre valide : ", Canal::Sortie}, Vidage::ApresMessage},
+        {{"\t Veuillez entrer un nombre valide : ", Canal::Sortie}, Vidage::ApresMessage},
         saisirEntier, [](int lu) { return lu >= 0; });
 
     // A word holding a NUL byte could be neither stored whole nor typed at the login.

@@ -30,7 +30,7 @@ void refuser(const Question& question, int numero) {
 int saisirDansColonne(const int* colonne, int n, Recherche voulu, Refus refus, int* numero) {
     int index = -1;
     *numero = demander<int>(
-        {nullptr, refus, Vidage::Aucun},
+        {refus, Vidage::Aucun},
         [](int* lu) {
             verifInt(lu);
             return true;
@@ -43,7 +43,7 @@ int saisirDansColonne(const int* colonne, int n, Recherche voulu, Refus refus, i
 }
 
 int saisirOuiNon(Refus refus, Vidage vidage) {
-    return demander<int>({nullptr, refus, vidage}, saisirEntier,
+    return demander<int>({refus, vidage}, saisirEntier,
                          [](int reponse) { return reponse == 0 || reponse == 1; });
 }
 

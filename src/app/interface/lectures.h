@@ -25,16 +25,16 @@ struct Refus {
 // not at all (the read took its line already).
 enum class Vidage { AvantMessage, ApresMessage, Aucun };
 
-// How one question is asked again: invite is printed before every read (nullptr when the
-// caller's prompt, printed once, stands); a refused answer gets menu printed again (when
-// given), then refus, with the rest of its line discarded as vidage says; an accepted answer
-// leaves the rest of its line in the input, unless viderSiAccepte.
+// How one question is asked again: a refused answer gets menu printed again (when given),
+// then refus, with the rest of its line discarded as vidage says; an accepted answer leaves
+// the rest of its line in the input, unless viderSiAccepte. invite, when given, is printed
+// before every read (else the caller's prompt, printed once, stands).
 struct Question {
-    const char* invite;
     Refus refus;
     Vidage vidage;
     bool viderSiAccepte = false;
     void (*menu)() = nullptr;
+    const char* invite = nullptr;
 };
 
 // Writes question's refusal of the answer numero, the rest of the line discarded around it.
