@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr const char* INVITE_MONTANT = "Entrez le montant à déduire de votre cagnotte : ";
 constexpr const char* INVITE_REFERENCE = "Entrez la référence de l'article : ";
 constexpr const char* INVITE_QUANTITE = "Entrez la quantité : ";
 
@@ -92,7 +91,7 @@ bool proposerDeduction(FinPaiement fin, float excedent, int client, int numClien
     const bool exigee = fin == FinPaiement::DeductionExigee;
     for (;;) {
         float montant = 0.0F;
-        afficher("%s", INVITE_MONTANT);
+        afficher("Entrez le montant à déduire de votre cagnotte : ");
         verifFloat(&montant);
         if (exigee && montant < excedent) {
             signaler("\033[31mERREUR : Vous devez déduire suffisamment pour payer l'intégralité "

@@ -30,8 +30,6 @@ namespace {
 // characters.
 constexpr std::size_t LONGUEUR_MDP_MAX = 20;
 
-constexpr const char* INVITE_MDP = "Entrer le mot de passe responsable : ";
-
 // The manager's yes/no questions: the rest of a refused line is discarded after the message.
 int saisirOuiNonResp() {
     return saisirOuiNon(
@@ -77,13 +75,12 @@ int choisirClient(const int* numeros, int nbClients, const char* refus) {
 
 int affichageConnexion() {
     viderLigne();
-    std::string saisie = saisirSecret(INVITE_MDP, FormeSecret::Ligne);
+    std::string saisie = saisirSecret("Entrer le mot de passe responsable : ", FormeSecret::Ligne);
     // A longer line, or one holding a NUL byte (whose tail the comparison would not see),
     // can never be the stored password.
-    int resultat = -2;
-    if (saisie.size() <= LONGUEUR_MDP_MAX && saisie.find('\0') == std::string::npos) {
-        resultat = decodageMDP(saisie.data());
-    }
+    const int resultat = saisie.size() <= LONGUEUR_MDP_MAX && saisie.find('\0') == std::string::npos
+                             ? decodageMDP(saisie.data())
+                             : -2;
     effacerSecret(saisie.data(), saisie.size());
 
     if (resultat == 0) {
@@ -394,10 +391,9 @@ int affichModifMDP() {
     afficher("\t /!/ Vous entrez dans le menu de modification du mot de passe /!/\n");
     afficher("\t Êtes-vous sur de vouloir changer le mot de passe ?\n Si oui, entrez 0 et "
              "sinon entrez 1\n");
-    const int reponse = saisirOuiNon(
-        {"\033[31mERREUR : /!/ Entrez une valeur valide : /!/ \033[0m", Canal::Erreurs},
-        Vidage::ApresMessage);
-    if (reponse == 1) {
+    if (saisirOuiNon(
+            {"\033[31mERREUR : /!/ Entrez une valeur valide : /!/ \033[0m", Canal::Erreurs},
+            Vidage::ApresMessage) == 1) {
         afficher("\t Vous quittez le menu de modification du mot de passe.\n");
         return 0;
     }
