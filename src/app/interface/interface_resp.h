@@ -16,7 +16,8 @@ void affichArticles(const int* refs, const float* poids, const float* volumes, c
 
 // Runs the manager session: loads articles, clients and promotions, loops on the menu, and
 // on choice 14 rewrites the three files together and says goodbye. Returns 0 once they are
-// saved, 1 when the save failed and was given up.
+// saved and on disk, else 1 (given up, left to the next start, not confirmed, or a password
+// change not confirmed on disk).
 [[nodiscard]] int global_resp();
 
 // Shows the menu and reads a choice until it lies in 0 .. 14, stored through *choix; the
