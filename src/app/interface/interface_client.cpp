@@ -57,9 +57,8 @@ constexpr Issue ISSUES[] = {
     {VerdictPaiement::DansLeBudget, true, nullptr, false, FinPaiement::DeductionLibre},
 };
 
-// The cart line a dialogue works on: -1, said, when the cart is empty; otherwise prints
-// invite, reads a reference with verifInt until it stands in the cart and returns its first
-// line, the reference through *ref.
+// The cart line a dialogue works on: -1, said, for an empty cart; else prints invite, reads a
+// reference with verifInt until one in the cart (through *ref) and returns its first line.
 int choisirLigneDuPanier(const char* invite, const int* refsPanier, int nbLignes, int* ref) {
     if (nbLignes <= 0) {
         signaler("\033[31mERREUR : Le panier est vide.\033[0m\n");
