@@ -10,6 +10,10 @@
 // file, the reading of one numeric field, and the record loop that stops at a broken record, a read
 // error or a full table, reports it and remembers where the unread part of the file begins.
 
+// Room for one record of any table as its saver prints it: at most four numbers, reals up to
+// FLT_MAX with two decimals (150 bytes at most).
+inline constexpr std::size_t TAILLE_ENREGISTREMENT = 256;
+
 // Only files opened for reading use it, so a failed close loses nothing and is ignored.
 struct FermerFichier {
     void operator()(std::FILE* fichier) const noexcept { (void)std::fclose(fichier); }

@@ -1,8 +1,10 @@
 #include "stockage/journal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -10,95 +12,72 @@ namespace {
 // tables) or 4 (the four data files); each entry follows, in the order of FICHIERS_DONNEES,
 // as "SIZE CHECKSUM TARGET\0", the checksum in 16 hexadecimal digits. The format before the
 // count ("panier journal 2\n") recorded the three tables.
-constexpr std::string_view ENTETE_JOURNAL = "panier journal 3 ";
-constexpr std::string_view ENTETE_SANS_COMPTE = "panier journal 2\n";
+constexpr std::array<std::string_view, 3> ENTETES = {"panier journal 2\n", "panier journal 3 3\n",
+                                                     "panier journal 3 4\n"};
+
+// Whether all of chiffres is one number in base, put in *nombre.
+bool lireNombre(std::string_view chiffres, int base, std::uint64_t* nombre) {
+    const char* const fin = chiffres.data() + chiffres.size();
+    const auto [arret, erreur] = std::from_chars(chiffres.data(), fin, *nombre, base);
+    return erreur == std::errc() && arret == fin;
+}
 
 // The entries of a journal's text into *entrees, each the rename of a temporary over its
 // target: 0, or EINVAL when they are not as many as its count says, each over the final
 // target of FICHIERS_DONNEES[i] in turn.
 int lireEntrees(std::string_view texte, std::vector<Remplacement>* entrees) {
-    std::size_t compte = 3;
-    const char chiffre = texte.size() > ENTETE_JOURNAL.size() ? texte[ENTETE_JOURNAL.size()] : '\0';
-    if (texte.starts_with(ENTETE_JOURNAL) && (chiffre == '3' || chiffre == '4') &&
-        texte.substr(ENTETE_JOURNAL.size() + 1).starts_with('\n')) {
-        compte = static_cast<std::size_t>(chiffre - '0');
-        texte.remove_prefix(ENTETE_JOURNAL.size() + 2);
-    } else if (texte.starts_with(ENTETE_SANS_COMPTE)) {
-        texte.remove_prefix(ENTETE_SANS_COMPTE.size());
-    } else {
+    const auto* const entete = std::find_if(ENTETES.begin(), ENTETES.end(),
+                                            [texte](auto e) { return texte.starts_with(e); });
+    if (entete == ENTETES.end()) {
         return EINVAL;
     }
-    while (!texte.empty()) {
+    const std::size_t compte = entete == &ENTETES.back() ? 4 : 3;
+    texte.remove_prefix(entete->size());
+    while (!texte.empty() && entrees->size() < compte) {
+        const std::string_view ligne = texte.substr(0, texte.find('\0'));
+        const std::size_t espace = ligne.find(' ');
         Remplacement entree{};
-        const char* const fin = texte.data() + texte.size();
-        const auto taille = std::from_chars(texte.data(), fin, entree.taille);
-        if (taille.ec != std::errc() || taille.ptr == fin || *taille.ptr != ' ') {
+        if (ligne.size() == texte.size() || espace == std::string_view::npos ||
+            ligne.size() <= espace + 18 || ligne[espace + 17] != ' ' ||
+            !lireNombre(ligne.substr(0, espace), 10, &entree.taille) ||
+            !lireNombre(ligne.substr(espace + 1, 16), 16, &entree.somme)) {
             return EINVAL;
         }
-        const auto somme = std::from_chars(taille.ptr + 1, fin, entree.somme, 16);
-        if (somme.ec != std::errc() || somme.ptr != taille.ptr + 17 || somme.ptr == fin ||
-            *somme.ptr != ' ') {
-            return EINVAL;
-        }
-        texte.remove_prefix(static_cast<std::size_t>(somme.ptr + 1 - texte.data()));
-        const std::size_t nul = texte.find('\0');
-        if (nul == std::string_view::npos || entrees->size() == compte) {
-            return EINVAL;
-        }
-        entree.cible = texte.substr(0, nul);
-        texte.remove_prefix(nul + 1);
         entree.chemin = FICHIERS_DONNEES.at(entrees->size());
-        if (entree.cible.empty() || entree.cible != cheminFinal(entree.chemin)) {
+        entree.cible = ligne.substr(espace + 18);
+        if (entree.cible != cheminFinal(entree.chemin)) {
             return EINVAL;
         }
         entree.temporaire = cheminTemporaire(entree.cible);
         entrees->push_back(std::move(entree));
+        texte.remove_prefix(ligne.size() + 1);
     }
-    return entrees->size() == compte ? 0 : EINVAL;
+    return texte.empty() && entrees->size() == compte ? 0 : EINVAL;
 }
 
 // Reads the journal, at most TAILLE_MAX_JOURNAL bytes, into *entrees; ENOENT when there is
 // none for this process: no donnee/ (or a donnee that is no folder), or a donnee/ it may not
 // search, in which it can neither read, write nor rename anything either.
 int lireJournal(std::vector<Remplacement>* entrees) {
-    const int fd = ouvrirRegulier(FICHIER_JOURNAL, O_RDONLY | O_NOFOLLOW);
-    struct stat etat {};
-    if (fd < 0) {
-        const int erreur = errno;
-        const bool cache = erreur == EACCES && ::lstat(FICHIER_JOURNAL, &etat) != 0 &&
-                           errno == EACCES; // donnee/ itself may not be searched
-        return erreur == ENOTDIR || cache ? ENOENT : erreur;
-    }
     std::string texte;
-    int erreur = ::fstat(fd, &etat) != 0                                          ? errno
-                 : static_cast<std::uintmax_t>(etat.st_size) > TAILLE_MAX_JOURNAL ? EFBIG
-                                                                                  : 0;
-    if (erreur == 0) {
-        erreur = lireJusquAuBout(fd, [&texte](const char* octets, std::size_t n) {
-            texte.append(octets, n);
-            return texte.size() > TAILLE_MAX_JOURNAL ? EFBIG : 0; // it grew while being read
-        });
+    const int erreur = lireFichier(FICHIER_JOURNAL, O_NOFOLLOW, 0, TAILLE_MAX_JOURNAL, &texte);
+    struct stat etat {};
+    if (erreur == ENOTDIR || (erreur == EACCES && ::lstat(FICHIER_JOURNAL, &etat) != 0 &&
+                              errno == EACCES)) { // donnee/ itself may not be searched
+        return ENOENT;
     }
-    ::close(fd);
     return erreur != 0 ? erreur : lireEntrees(texte, entrees);
 }
 
-// Whether the regular file chemin (a last link not followed) holds exactly taille bytes of
-// checksum somme: 0 when it does, EINVAL when it does not, else why it cannot be read.
-int verifierTexte(const std::string& chemin, std::uint64_t taille, std::uint64_t somme) {
-    const int fd = ouvrirRegulier(chemin.c_str(), O_RDONLY | O_NOFOLLOW);
-    if (fd < 0) {
-        return errno;
+// Whether the regular file chemin (a last link not followed) holds exactly the new text of
+// entree: 0 when it does, EINVAL when it does not, else why it cannot be read.
+int verifierTexte(const std::string& chemin, const Remplacement& entree) {
+    std::string texte;
+    const int erreur = lireFichier(chemin.c_str(), O_NOFOLLOW, 0, entree.taille, &texte);
+    if (erreur != 0) {
+        return erreur == EFBIG ? EINVAL : erreur;
     }
-    std::uint64_t lus = 0;
-    std::uint64_t calculee = SOMME_VIDE;
-    const int erreur = lireJusquAuBout(fd, [&](const char* octets, std::size_t n) {
-        lus += n;
-        calculee = sommeOctets(calculee, octets, n);
-        return 0;
-    });
-    ::close(fd);
-    return erreur != 0 ? erreur : lus == taille && calculee == somme ? 0 : EINVAL;
+    return texte.size() == entree.taille && sommeOctets(texte) == entree.somme ? 0 : EINVAL;
 }
 
 // Whether the rename of entree can be done, or was done before the interruption (its
@@ -107,15 +86,14 @@ int verifierTexte(const std::string& chemin, std::uint64_t taille, std::uint64_t
 int verifierEntree(Remplacement* entree) {
     struct stat etat {};
     if (::lstat(entree->temporaire.c_str(), &etat) != 0) {
-        const int erreur =
-            errno != ENOENT ? errno : verifierTexte(entree->cible, entree->taille, entree->somme);
+        const int erreur = errno != ENOENT ? errno : verifierTexte(entree->cible, *entree);
         entree->temporaire.clear();
         return erreur == EINVAL ? ENOENT : erreur;
     }
     if (::lstat(entree->cible.c_str(), &etat) == 0 && S_ISDIR(etat.st_mode)) {
         return EISDIR;
     }
-    const int erreur = verifierTexte(entree->temporaire, entree->taille, entree->somme);
+    const int erreur = verifierTexte(entree->temporaire, *entree);
     return erreur != 0 ? erreur : verifierRemplacable(entree->cible);
 }
 
@@ -135,8 +113,7 @@ void supprimerTemporaires(const Verrous& verrous) {
 } // namespace
 
 int ecrireJournal(const std::vector<Remplacement>& prets) {
-    std::string texte(ENTETE_JOURNAL);
-    texte.append(std::to_string(prets.size())).push_back('\n');
+    std::string texte(ENTETES.at(prets.size() == 4 ? 2 : 1));
     std::vector<std::string> temporaires;
     for (const Remplacement& remplacement : prets) {
         std::array<char, 64> nombres{};
@@ -147,21 +124,18 @@ int ecrireJournal(const std::vector<Remplacement>& prets) {
         texte.append(remplacement.cible).push_back('\0');
         temporaires.push_back(remplacement.temporaire);
     }
+    const std::string temporaire = cheminTemporaire(FICHIER_JOURNAL);
     // Only a journal that a start accepts is written.
     std::vector<Remplacement> relues;
-    if (texte.size() > TAILLE_MAX_JOURNAL) {
-        return EFBIG;
-    }
-    if (const int erreur = lireEntrees(texte, &relues); erreur != 0) {
-        return erreur;
-    }
-    const std::string temporaire = cheminTemporaire(FICHIER_JOURNAL);
-    if (const int erreur = ecrireTemporaire(temporaire, texte); erreur != 0) {
-        return erreur;
+    int erreur = texte.size() > TAILLE_MAX_JOURNAL ? EFBIG : lireEntrees(texte, &relues);
+    if (erreur == 0) {
+        erreur = ecrireTemporaire(temporaire, texte);
     }
     // The temporaries, and the journal's own, must outlive a power cut once the journal does.
     temporaires.push_back(temporaire);
-    int erreur = synchroniserDossiers(temporaires);
+    if (erreur == 0) {
+        erreur = synchroniserDossiers(temporaires);
+    }
     if (erreur == 0 && ::rename(temporaire.c_str(), FICHIER_JOURNAL) != 0) {
         erreur = errno;
     }

@@ -4,10 +4,10 @@
 #include "stockage/journal.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #ifdef __linux__
 #include <linux/capability.h>
 #include <sys/syscall.h>
@@ -24,52 +24,10 @@ struct Proprietaire {
 
 constexpr Proprietaire PRIVE{0600, static_cast<uid_t>(-1), static_cast<gid_t>(-1)};
 
-// The text an Ecriture writes, held in memory until it is written out in one go; wiped
-// before it is freed, as it may hold the password.
-class TexteEnMemoire {
-  public:
-    TexteEnMemoire() = default;
-    ~TexteEnMemoire() {
-        effacerSecret(texte_, taille_);
-        std::free(texte_); // NOLINT(cppcoreguidelines-no-malloc): open_memstream's buffer
-    }
-    TexteEnMemoire(const TexteEnMemoire&) = delete;
-    TexteEnMemoire& operator=(const TexteEnMemoire&) = delete;
-
-    // Runs ecrire on a memory stream; 0, or the errno value of the failure.
-    int remplir(const Ecriture& ecrire) {
-        std::FILE* flux = ::open_memstream(&texte_, &taille_);
-        if (flux == nullptr) {
-            return errno;
-        }
-        const bool ecrit = ecrire(flux);
-        const int erreur = errno;
-        if (std::fclose(flux) != 0) {
-            return errno;
-        }
-        return ecrit ? 0 : (erreur != 0 ? erreur : EIO);
-    }
-    [[nodiscard]] std::string_view texte() const { return {texte_, taille_}; }
-
-  private:
-    char* texte_ = nullptr;
-    std::size_t taille_ = 0;
-};
-
-// Writes the n bytes of octets to fd, adding them to *taille and *somme.
-int ajouter(int fd, const char* octets, std::size_t n, std::uint64_t* taille,
-            std::uint64_t* somme) {
-    *taille += n;
-    *somme = sommeOctets(*somme, octets, n);
-    return ecrireTout(fd, octets, n);
-}
-
-// Creates temporaire, owned as proprietaire says, holding texte and then the part of the
-// regular file source after offset debut (none for a negative debut); synced and closed. A
-// file found under that name is replaced. Its size and checksum go to *taille and *somme.
+// Creates temporaire, owned as proprietaire says, holding texte, synced and closed; a file
+// found under that name is replaced, and none is left on a failure.
 int creerFichier(const std::string& temporaire, const Proprietaire& proprietaire,
-                 std::string_view texte, const char* source, long debut, std::uint64_t* taille,
-                 std::uint64_t* somme) {
+                 std::string_view texte) {
     const int drapeaux = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
     int fd = ::open(temporaire.c_str(), drapeaux, 0600);
     if (fd < 0 && errno == EEXIST && ::unlink(temporaire.c_str()) == 0) {
@@ -80,24 +38,8 @@ int creerFichier(const std::string& temporaire, const Proprietaire& proprietaire
     }
     // The owner is kept where the system lets the session do so (not as another user).
     (void)::fchown(fd, proprietaire.utilisateur, proprietaire.groupe);
-    *taille = 0;
-    *somme = SOMME_VIDE;
-    int erreur = ::fchmod(fd, proprietaire.mode) != 0 ? errno : 0;
-    if (erreur == 0) {
-        erreur = ajouter(fd, texte.data(), texte.size(), taille, somme);
-    }
-    if (erreur == 0 && debut >= 0) {
-        const int suite = ouvrirRegulier(source, O_RDONLY);
-        erreur = suite < 0 ? errno : ::lseek(suite, debut, SEEK_SET) < 0 ? errno : 0;
-        if (erreur == 0) {
-            erreur = lireJusquAuBout(suite, [&](const char* octets, std::size_t n) {
-                return ajouter(fd, octets, n, taille, somme);
-            });
-        }
-        if (suite >= 0) {
-            ::close(suite);
-        }
-    }
+    int erreur =
+        ::fchmod(fd, proprietaire.mode) != 0 ? errno : ecrireTout(fd, texte.data(), texte.size());
     if (erreur == 0 && ::fsync(fd) != 0) {
         erreur = errno;
     }
@@ -137,6 +79,32 @@ bool estPointDeMontage(const std::string& chemin) {
     return false;
 }
 
+// Who the new text of cible (a final target) belongs to: as the file it replaces, which must
+// be a regular file open to writing and replaceable (verifierRemplacable), or new (0666
+// less the umask). Returns 0 or the errno value that refuses it.
+int proprietaireDe(const std::string& cible, Proprietaire* proprietaire) {
+    struct stat etat {};
+    if (::lstat(cible.c_str(), &etat) == 0) {
+        if (!S_ISREG(etat.st_mode)) {
+            return S_ISDIR(etat.st_mode) ? EISDIR : EINVAL;
+        }
+        // A file its owner made read-only is not replaced behind the owner's back.
+        const int fd = ouvrirRegulier(cible.c_str(), O_WRONLY | O_NOFOLLOW);
+        if (fd < 0) {
+            return errno;
+        }
+        ::close(fd);
+        *proprietaire = {etat.st_mode & 07777, etat.st_uid, etat.st_gid};
+    } else if (errno == ENOENT) {
+        const mode_t masque = ::umask(0);
+        ::umask(masque);
+        proprietaire->mode = 0666 & ~masque;
+    } else {
+        return errno;
+    }
+    return verifierRemplacable(cible);
+}
+
 } // namespace
 
 int verifierRemplacable(const std::string& cible) {
@@ -161,9 +129,7 @@ int verifierRemplacable(const std::string& cible) {
 }
 
 int ecrireTemporaire(const std::string& temporaire, std::string_view texte) {
-    std::uint64_t taille = 0;
-    std::uint64_t somme = 0;
-    return creerFichier(temporaire, PRIVE, texte, nullptr, -1, &taille, &somme);
+    return creerFichier(temporaire, PRIVE, texte);
 }
 
 Sauvegarde::~Sauvegarde() {
@@ -174,49 +140,28 @@ Sauvegarde::~Sauvegarde() {
     }
 }
 
-int Sauvegarde::ajouter(const char* chemin, Droits droits, const Ecriture& ecrire,
-                        const PartieNonLue& suite) {
-    const std::string cible = cheminFinal(chemin);
-    if (cible.empty()) {
-        return errno;
-    }
+int Sauvegarde::ajouter(const char* chemin, std::string texte, const PartieNonLue& suite) {
+    Remplacement remplacement{
+        "", cheminFinal(chemin), chemin, 0, 0, suite.debut < 0 ? 0 : suite.numero};
     Proprietaire proprietaire = PRIVE;
-    struct stat etat {};
-    if (::lstat(cible.c_str(), &etat) == 0) {
-        if (!S_ISREG(etat.st_mode)) {
-            return S_ISDIR(etat.st_mode) ? EISDIR : EINVAL;
-        }
-        // A file its owner made read-only is not replaced behind the owner's back.
-        const int fd = ouvrirRegulier(cible.c_str(), O_WRONLY | O_NOFOLLOW);
-        if (fd < 0) {
-            return errno;
-        }
-        ::close(fd);
-        proprietaire = {etat.st_mode & 07777, etat.st_uid, etat.st_gid};
-    } else if (errno == ENOENT) {
-        const mode_t masque = ::umask(0);
-        ::umask(masque);
-        proprietaire.mode = 0666 & ~masque;
-    } else {
-        return errno;
+    int erreur =
+        remplacement.cible.empty() ? errno : proprietaireDe(remplacement.cible, &proprietaire);
+    if (std::strcmp(chemin, FICHIER_MDP) == 0) {
+        proprietaire.mode = 0600; // the password file is its owner's alone
     }
-    if (droits == Droits::Prives) {
-        proprietaire.mode = 0600;
+    if (erreur == 0 && suite.debut >= 0) {
+        erreur = lireFichier(chemin, 0, suite.debut, texte.max_size(), &texte);
     }
-    if (const int erreur = verifierRemplacable(cible); erreur != 0) {
-        return erreur;
+    if (erreur == 0) {
+        remplacement.temporaire = cheminTemporaire(remplacement.cible);
+        remplacement.taille = texte.size();
+        remplacement.somme = sommeOctets(texte);
+        erreur = creerFichier(remplacement.temporaire, proprietaire, texte);
     }
-    TexteEnMemoire texte;
-    if (const int erreur = texte.remplir(ecrire); erreur != 0) {
-        return erreur;
-    }
-    Remplacement remplacement{cheminTemporaire(cible),           cible, chemin, 0, 0,
-                              suite.debut < 0 ? 0 : suite.numero};
-    const int erreur = creerFichier(remplacement.temporaire, proprietaire, texte.texte(), chemin,
-                                    suite.debut, &remplacement.taille, &remplacement.somme);
     if (erreur == 0) {
         prets_.push_back(std::move(remplacement));
     }
+    effacerSecret(texte.data(), texte.size());
     return erreur;
 }
 
@@ -293,7 +238,7 @@ bool boutiqueExistante() {
     return existe;
 }
 
-IssueSauvegarde creerBoutique(Verrous* verrous, const Ecriture& motDePasse) {
+IssueSauvegarde creerBoutique(Verrous* verrous, const std::string& motDePasse) {
     using Etat = IssueSauvegarde::Etat;
     const bool cree = !verrous->pris() && ::mkdir(DOSSIER_DONNEES, 0777) == 0;
     if (const int erreur = errno; !verrous->pris() && !cree && erreur != EEXIST) {
@@ -310,19 +255,15 @@ IssueSauvegarde creerBoutique(Verrous* verrous, const Ecriture& motDePasse) {
     IssueSauvegarde issue{Etat::Echec, EEXIST};
     if (!boutiqueExistante()) {
         Sauvegarde lot;
-        const Ecriture vide = [](std::FILE* /*flux*/) { return true; };
-        bool prets = true;
-        for (const char* chemin : FICHIERS_DONNEES) {
-            const bool mdp = std::strcmp(chemin, FICHIER_MDP) == 0;
-            const int erreur = lot.ajouter(chemin, mdp ? Droits::Prives : Droits::Partages,
-                                           mdp ? motDePasse : vide);
+        int erreur = 0;
+        for (std::size_t i = 0; i < FICHIERS_DONNEES.size() && erreur == 0; ++i) {
+            const char* const chemin = FICHIERS_DONNEES.at(i);
+            erreur = lot.ajouter(chemin, std::strcmp(chemin, FICHIER_MDP) == 0 ? motDePasse : "");
             if (erreur != 0) {
                 signalerEchecFichier(chemin, erreur);
-                prets = false;
-                break;
             }
         }
-        issue = prets ? lot.valider() : IssueSauvegarde{Etat::Echec, EIO};
+        issue = erreur == 0 ? lot.valider() : IssueSauvegarde{Etat::Echec, EIO};
     }
     if (issue.etat == Etat::Echec && cree && verrous->tient(DOSSIER_DONNEES)) {
         (void)::rmdir(DOSSIER_DONNEES); // emptied by the lot's end: no journal is left

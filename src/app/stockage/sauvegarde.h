@@ -1,21 +1,14 @@
 #pragma once
 
+#include "stockage/fichiers.h"
 #include "stockage/verrou.h"
 
-#include <cstdio>
-#include <functional>
 #include <string_view>
 
 // A save of one or several data files, all or nothing, even across a crash: each file's new
 // text is written whole to its temporary beside its final target (links followed) and
 // synced; only then are they put in place, one by a rename, several through the journal
 // (journal.h). The start's recovery and the making of a new shop go through the same steps.
-
-// Who may read a rewritten file: as before (new files 0666 less the umask), or its owner only.
-enum class Droits { Partages, Prives };
-
-// Writes the new records of a file into the stream given; false on a failed write.
-using Ecriture = std::function<bool(std::FILE*)>;
 
 // A file's new text, complete in its temporary file and to be renamed over its target: a
 // file of a save, or an entry of the journal.
@@ -46,13 +39,13 @@ class Sauvegarde {
     Sauvegarde(const Sauvegarde&) = delete;
     Sauvegarde& operator=(const Sauvegarde&) = delete;
 
-    // Writes the new text of chemin (what ecrire writes, then the part of the current file
-    // that suite names, byte for byte) to its temporary, with the target's mode, owner and
-    // group where the system allows (droits for a new file); replaces nothing yet. Fails,
-    // chemin left out of the lot, when chemin is not absent, a regular file or a link to one
-    // (EISDIR, EINVAL), refuses writing, cannot be replaced (verifierRemplacable), or the
-    // text cannot be written whole. Returns 0 or the errno value.
-    [[nodiscard]] int ajouter(const char* chemin, Droits droits, const Ecriture& ecrire,
+    // Writes chemin's new text (texte, then the part of the current file that suite names,
+    // byte for byte) to its temporary with the target's mode, owner and group where the
+    // system allows (a new file: 0666 less the umask; the password file: 0600), and wipes
+    // texte; replaces nothing yet. Fails, chemin left out of the lot, when chemin is not
+    // absent, a regular file or a link to one (EISDIR, EINVAL), refuses writing, cannot be
+    // replaced (verifierRemplacable), or its text cannot be written whole. 0 or the errno.
+    [[nodiscard]] int ajouter(const char* chemin, std::string texte,
                               const PartieNonLue& suite = {});
 
     // Puts every file of the lot in place, all or none: one by a rename, several through the
@@ -85,7 +78,7 @@ void signalerMiseSurDisque(const IssueSauvegarde& issue);
 // Makes a new shop. Unless verrous was taken, donnee/ is made if missing (0777 less the
 // umask; one made meanwhile is taken as it is) and opened (ouvrirDonnees); then, holding
 // it, donnee/ is checked again to hold none of the four files and they are written as one
-// save through the journal: empty tables and the password file (owner only) that
-// motDePasse writes. A donnee/ made here is removed again when nothing was made. Every
+// save through the journal: empty tables and the password file (owner only) holding
+// motDePasse. A donnee/ made here is removed again when nothing was made. Every
 // failure is told; Echec when nothing was made.
-[[nodiscard]] IssueSauvegarde creerBoutique(Verrous* verrous, const Ecriture& motDePasse);
+[[nodiscard]] IssueSauvegarde creerBoutique(Verrous* verrous, const std::string& motDePasse);
