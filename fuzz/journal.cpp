@@ -10,7 +10,7 @@
 //   their old ones, and neither the journal nor a temporary stays;
 // - a journal not completed stays.
 
-#include "stockage/journal.h"
+#include "stockage/sauvegarde.h"
 #include "commun.h"
 
 #include <array>

@@ -2,7 +2,6 @@
 // left is removed only by the holder of donnee/'s lock; and what a lot of several files may
 // hold.
 
-#include "stockage/journal.h"
 #include "stockage/sauvegarde.h"
 #include "support/capture.h"
 #include "support/repertoire.h"

@@ -85,11 +85,8 @@ std::string cheminFinal(const char* chemin) {
 std::string cheminTemporaire(const std::string& cible) {
     const std::string dossier = dossierDe(cible);
     const std::string_view nom = std::string_view(cible).substr(dossier.size());
-    std::string temporaire = dossier;
-    temporaire.append(".")
-        .append(nom.substr(nom.starts_with('.') ? 1 : 0))
-        .append(".panier-nouveau");
-    return temporaire;
+    return dossier + "." + std::string(nom.substr(nom.starts_with('.') ? 1 : 0)) +
+           ".panier-nouveau";
 }
 
 int synchroniserDossiers(const std::vector<std::string>& chemins) {

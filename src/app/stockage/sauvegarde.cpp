@@ -1,9 +1,9 @@
 #include "stockage/sauvegarde.h"
 
 #include "console/sortie.h"
-#include "stockage/journal.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,6 +79,31 @@ bool estPointDeMontage(const std::string& chemin) {
     return false;
 }
 
+// 0 when rename(2) can put a file of this process over cible (absent or not): cible is on
+// its folder's file system and not a mount point of its own (else EBUSY), and in a sticky
+// folder belongs to the effective user, or the folder does, or the process may act for any
+// owner (else EPERM).
+int verifierRemplacable(const std::string& cible) {
+    const std::string dossier = dossierDe(cible);
+    struct stat etatDossier {};
+    struct stat etatCible {};
+    if (::stat(dossier.empty() ? "." : dossier.c_str(), &etatDossier) != 0) {
+        return errno;
+    }
+    if (::lstat(cible.c_str(), &etatCible) != 0) {
+        return errno == ENOENT ? 0 : errno;
+    }
+    if (etatCible.st_dev != etatDossier.st_dev || estPointDeMontage(cible)) {
+        return EBUSY;
+    }
+    const uid_t moi = ::geteuid();
+    if ((etatDossier.st_mode & S_ISVTX) != 0 && etatCible.st_uid != moi &&
+        etatDossier.st_uid != moi && !agitPourTous()) {
+        return EPERM;
+    }
+    return 0;
+}
+
 // Who the new text of cible (a final target) belongs to: as the file it replaces, which must
 // be a regular file open to writing and replaceable (verifierRemplacable), or new (0666
 // less the umask). Returns 0 or the errno value that refuses it.
@@ -105,32 +130,175 @@ int proprietaireDe(const std::string& cible, Proprietaire* proprietaire) {
     return verifierRemplacable(cible);
 }
 
+// The largest journal a start reads; a larger one is refused unread (EFBIG).
+constexpr std::size_t TAILLE_MAX_JOURNAL = 4096;
+
+// First line of a journal: "panier journal 3 N\n", N the count of its entries, 3 (the
+// tables) or 4 (the four data files); each entry follows, in the order of FICHIERS_DONNEES,
+// as "SIZE CHECKSUM TARGET\0", the checksum in 16 hexadecimal digits. The format before the
+// count ("panier journal 2\n") recorded the three tables.
+constexpr std::array<std::string_view, 3> ENTETES = {"panier journal 2\n", "panier journal 3 3\n",
+                                                     "panier journal 3 4\n"};
+
+// Whether all of chiffres is one number in base, put in *nombre.
+bool lireNombre(std::string_view chiffres, int base, std::uint64_t* nombre) {
+    const char* const fin = chiffres.data() + chiffres.size();
+    const auto [arret, erreur] = std::from_chars(chiffres.data(), fin, *nombre, base);
+    return erreur == std::errc() && arret == fin;
+}
+
+// The entries of a journal's text into *entrees, each the rename of a temporary over its
+// target: 0, or EINVAL when they are not as many as its count says, each over the final
+// target of FICHIERS_DONNEES[i] in turn.
+int lireEntrees(std::string_view texte, std::vector<Remplacement>* entrees) {
+    const auto* const entete = std::find_if(ENTETES.begin(), ENTETES.end(),
+                                            [texte](auto e) { return texte.starts_with(e); });
+    if (entete == ENTETES.end()) {
+        return EINVAL;
+    }
+    const std::size_t compte = entete == &ENTETES.back() ? 4 : 3;
+    texte.remove_prefix(entete->size());
+    while (!texte.empty() && entrees->size() < compte) {
+        const std::string_view ligne = texte.substr(0, texte.find('\0'));
+        const std::size_t espace = ligne.find(' ');
+        Remplacement entree{};
+        if (ligne.size() == texte.size() || espace == std::string_view::npos ||
+            ligne.size() <= espace + 18 || ligne[espace + 17] != ' ' ||
+            !lireNombre(ligne.substr(0, espace), 10, &entree.taille) ||
+            !lireNombre(ligne.substr(espace + 1, 16), 16, &entree.somme)) {
+            return EINVAL;
+        }
+        entree.chemin = FICHIERS_DONNEES.at(entrees->size());
+        entree.cible = ligne.substr(espace + 18);
+        if (entree.cible != cheminFinal(entree.chemin)) {
+            return EINVAL;
+        }
+        entree.temporaire = cheminTemporaire(entree.cible);
+        entrees->push_back(std::move(entree));
+        texte.remove_prefix(ligne.size() + 1);
+    }
+    return texte.empty() && entrees->size() == compte ? 0 : EINVAL;
+}
+
+// Reads the journal, at most TAILLE_MAX_JOURNAL bytes, into *entrees; ENOENT when there is
+// none for this process: no donnee/ (or a donnee that is no folder), or a donnee/ it may not
+// search, in which it can neither read, write nor rename anything either.
+int lireJournal(std::vector<Remplacement>* entrees) {
+    std::string texte;
+    const int erreur = lireFichier(FICHIER_JOURNAL, O_NOFOLLOW, 0, TAILLE_MAX_JOURNAL, &texte);
+    struct stat etat {};
+    if (erreur == ENOTDIR || (erreur == EACCES && ::lstat(FICHIER_JOURNAL, &etat) != 0 &&
+                              errno == EACCES)) { // donnee/ itself may not be searched
+        return ENOENT;
+    }
+    return erreur != 0 ? erreur : lireEntrees(texte, entrees);
+}
+
+// Whether the regular file chemin (a last link not followed) holds exactly the new text of
+// entree: 0 when it does, EINVAL when it does not, else why it cannot be read.
+int verifierTexte(const std::string& chemin, const Remplacement& entree) {
+    std::string texte;
+    const int erreur = lireFichier(chemin.c_str(), O_NOFOLLOW, 0, entree.taille, &texte);
+    const bool meme = texte.size() == entree.taille && sommeOctets(texte) == entree.somme;
+    return erreur == 0 && meme ? 0 : erreur == 0 || erreur == EFBIG ? EINVAL : erreur;
+}
+
+// Whether the rename of entree can be done, or was done before the interruption (its
+// temporary then cleared): a temporary still there must hold the recorded text (else EINVAL),
+// and one already gone counts as renamed only when its target holds it (else ENOENT).
+int verifierEntree(Remplacement* entree) {
+    struct stat etat {};
+    if (::lstat(entree->temporaire.c_str(), &etat) != 0) {
+        const int erreur = errno != ENOENT ? errno : verifierTexte(entree->cible, *entree);
+        entree->temporaire.clear();
+        return erreur == EINVAL ? ENOENT : erreur;
+    }
+    if (::lstat(entree->cible.c_str(), &etat) == 0 && S_ISDIR(etat.st_mode)) {
+        return EISDIR;
+    }
+    const int erreur = verifierTexte(entree->temporaire, *entree);
+    return erreur != 0 ? erreur : verifierRemplacable(entree->cible);
+}
+
+// Removes the temporaries a crash may have left beside each data file's final target and
+// the journal's own, in the folders this process holds: in another, a temporary may be a
+// save in progress.
+void supprimerTemporaires(const Verrous& verrous) {
+    for (std::size_t i = 0; i <= FICHIERS_DONNEES.size(); ++i) {
+        const std::string cible =
+            cheminFinal(i < FICHIERS_DONNEES.size() ? FICHIERS_DONNEES.at(i) : FICHIER_JOURNAL);
+        if (!cible.empty() && verrous.tient(dossierDe(cible))) {
+            (void)::unlink(cheminTemporaire(cible).c_str());
+        }
+    }
+}
+
+// Makes prets durable and records them in the journal: every folder holding a temporary is
+// synced, then the journal is written beside them, renamed into place and synced with its
+// folder. A journal a start would refuse is not written (EINVAL, or EFBIG beyond
+// TAILLE_MAX_JOURNAL). Returns 0 or an errno value; on a failure no journal is left.
+int ecrireJournal(const std::vector<Remplacement>& prets) {
+    std::string texte(ENTETES.at(prets.size() == 4 ? 2 : 1));
+    std::vector<std::string> temporaires;
+    for (const Remplacement& remplacement : prets) {
+        std::array<char, 64> nombres{};
+        const int n = std::snprintf(nombres.data(), nombres.size(), "%llu %016llx ",
+                                    static_cast<unsigned long long>(remplacement.taille),
+                                    static_cast<unsigned long long>(remplacement.somme));
+        texte.append(nombres.data(), static_cast<std::size_t>(n));
+        texte.append(remplacement.cible).push_back('\0');
+        temporaires.push_back(remplacement.temporaire);
+    }
+    const std::string temporaire = cheminTemporaire(FICHIER_JOURNAL);
+    // Only a journal that a start accepts is written.
+    std::vector<Remplacement> relues;
+    int erreur = texte.size() > TAILLE_MAX_JOURNAL ? EFBIG : lireEntrees(texte, &relues);
+    if (erreur == 0) {
+        erreur = creerFichier(temporaire, PRIVE, texte);
+    }
+    // The temporaries, and the journal's own, must outlive a power cut once the journal does.
+    temporaires.push_back(temporaire);
+    if (erreur == 0) {
+        erreur = synchroniserDossiers(temporaires);
+    }
+    if (erreur == 0 && ::rename(temporaire.c_str(), FICHIER_JOURNAL) != 0) {
+        erreur = errno;
+    }
+    if (erreur != 0) {
+        (void)::unlink(temporaire.c_str());
+    } else if (erreur = synchroniserDossiers({FICHIER_JOURNAL}); erreur != 0) {
+        // Not known to be durable: the save is given up, so no later start may complete it.
+        (void)::unlink(FICHIER_JOURNAL);
+    }
+    return erreur;
+}
+
+// Renames the temporary of each of lot over its target (those whose temporary is not
+// empty), syncs their folders and, with the journal, removes it and syncs donnee/. Echec (no
+// journal) or Differee at a failed rename; NonConfirmee at a failed sync or removal, the
+// journal then left as it is.
+IssueSauvegarde mettreEnPlace(const std::vector<Remplacement>& lot, bool journal) {
+    using Etat = IssueSauvegarde::Etat;
+    std::vector<std::string> dossiers;
+    for (const Remplacement& remplacement : lot) {
+        if (!remplacement.temporaire.empty() &&
+            ::rename(remplacement.temporaire.c_str(), remplacement.cible.c_str()) != 0) {
+            return {journal ? Etat::Differee : Etat::Echec, errno};
+        }
+        dossiers.push_back(remplacement.cible);
+    }
+    if (journal) {
+        dossiers.emplace_back(FICHIER_JOURNAL);
+    }
+    // Until the renames are known to be on disk the journal stays, to redo them.
+    int erreur = synchroniserDossiers(dossiers);
+    if (erreur == 0 && journal) {
+        erreur = ::unlink(FICHIER_JOURNAL) != 0 ? errno : synchroniserDossiers({FICHIER_JOURNAL});
+    }
+    return {erreur == 0 ? Etat::Faite : Etat::NonConfirmee, erreur};
+}
+
 } // namespace
-
-int verifierRemplacable(const std::string& cible) {
-    const std::string dossier = dossierDe(cible);
-    struct stat etatDossier {};
-    struct stat etatCible {};
-    if (::stat(dossier.empty() ? "." : dossier.c_str(), &etatDossier) != 0) {
-        return errno;
-    }
-    if (::lstat(cible.c_str(), &etatCible) != 0) {
-        return errno == ENOENT ? 0 : errno;
-    }
-    if (etatCible.st_dev != etatDossier.st_dev || estPointDeMontage(cible)) {
-        return EBUSY;
-    }
-    const uid_t moi = ::geteuid();
-    if ((etatDossier.st_mode & S_ISVTX) != 0 && etatCible.st_uid != moi &&
-        etatDossier.st_uid != moi && !agitPourTous()) {
-        return EPERM;
-    }
-    return 0;
-}
-
-int ecrireTemporaire(const std::string& temporaire, std::string_view texte) {
-    return creerFichier(temporaire, PRIVE, texte);
-}
 
 Sauvegarde::~Sauvegarde() {
     if (!engagee_) {
@@ -141,25 +309,22 @@ Sauvegarde::~Sauvegarde() {
 }
 
 int Sauvegarde::ajouter(const char* chemin, std::string texte, const PartieNonLue& suite) {
-    Remplacement remplacement{
-        "", cheminFinal(chemin), chemin, 0, 0, suite.debut < 0 ? 0 : suite.numero};
+    const std::string cible = cheminFinal(chemin);
     Proprietaire proprietaire = PRIVE;
-    int erreur =
-        remplacement.cible.empty() ? errno : proprietaireDe(remplacement.cible, &proprietaire);
+    int erreur = cible.empty() ? errno : proprietaireDe(cible, &proprietaire);
     if (std::strcmp(chemin, FICHIER_MDP) == 0) {
         proprietaire.mode = 0600; // the password file is its owner's alone
     }
     if (erreur == 0 && suite.debut >= 0) {
         erreur = lireFichier(chemin, 0, suite.debut, texte.max_size(), &texte);
     }
+    const std::string temporaire = cheminTemporaire(cible);
     if (erreur == 0) {
-        remplacement.temporaire = cheminTemporaire(remplacement.cible);
-        remplacement.taille = texte.size();
-        remplacement.somme = sommeOctets(texte);
-        erreur = creerFichier(remplacement.temporaire, proprietaire, texte);
+        erreur = creerFichier(temporaire, proprietaire, texte);
     }
     if (erreur == 0) {
-        prets_.push_back(std::move(remplacement));
+        prets_.push_back({temporaire, cible, chemin, texte.size(), sommeOctets(texte),
+                          suite.debut < 0 ? 0 : suite.numero});
     }
     effacerSecret(texte.data(), texte.size());
     return erreur;
@@ -202,6 +367,28 @@ void signalerMiseSurDisque(const IssueSauvegarde& issue) {
                  "pu être confirmée (%s).\n",
                  raisonSysteme(issue.erreur));
     }
+}
+
+IssueSauvegarde reprendreSauvegarde(const Verrous& verrous, bool* trouve) {
+    using Etat = IssueSauvegarde::Etat;
+    std::vector<Remplacement> entrees;
+    int erreur = lireJournal(&entrees);
+    *trouve = erreur != ENOENT;
+    for (std::size_t i = 0; erreur == 0 && i < entrees.size(); ++i) {
+        erreur = verifierEntree(&entrees.at(i));
+    }
+    if (*trouve && erreur != 0) {
+        return {Etat::Differee, erreur};
+    }
+    IssueSauvegarde issue = *trouve ? mettreEnPlace(entrees, true) : IssueSauvegarde{};
+    struct stat etat {};
+    if (issue.etat != Etat::Faite && ::lstat(FICHIER_JOURNAL, &etat) == 0) {
+        // A start cannot go on while the journal stays: a later save would break its texts.
+        issue.etat = Etat::Differee;
+    } else {
+        supprimerTemporaires(verrous);
+    }
+    return issue;
 }
 
 IssueSauvegarde ouvrirDonnees(Verrous* verrous, bool liens) {

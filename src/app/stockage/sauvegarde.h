@@ -3,12 +3,10 @@
 #include "stockage/fichiers.h"
 #include "stockage/verrou.h"
 
-#include <string_view>
-
 // A save of one or several data files, all or nothing, even across a crash: each file's new
 // text is written whole to its temporary beside its final target (links followed) and
-// synced; only then are they put in place, one by a rename, several through the journal
-// (journal.h). The start's recovery and the making of a new shop go through the same steps.
+// synced; only then are they put in place, one by a rename, several through the journal. The
+// start's recovery and the making of a new shop go through the same steps.
 
 // A file's new text, complete in its temporary file and to be renamed over its target: a
 // file of a save, or an entry of the journal.
@@ -20,16 +18,6 @@ struct Remplacement {
     std::uint64_t somme;    // its checksum (sommeOctets)
     int numeroSuite;        // first record of the unread part kept at its end, 0 for none
 };
-
-// 0 when rename(2) can put a file of this process over cible (absent or not): cible is on
-// its folder's file system and not a mount point of its own (else EBUSY), and in a sticky
-// folder belongs to the effective user, or the folder does, or the process may act for any
-// owner (else EPERM).
-[[nodiscard]] int verifierRemplacable(const std::string& cible);
-
-// Writes texte as the new file temporaire (owner only), synced and closed, replacing a file
-// found under that name; no file is left on a failure.
-[[nodiscard]] int ecrireTemporaire(const std::string& temporaire, std::string_view texte);
 
 class Sauvegarde {
   public:
@@ -64,6 +52,13 @@ void signalerEchecFichier(const char* chemin, int erreur);
 
 // The notice of a save in place but not confirmed on disk; nothing for any other issue.
 void signalerMiseSurDisque(const IssueSauvegarde& issue);
+
+// Completes the save a leftover journal records, every entry checked before anything is
+// renamed (as many as its count, each over its data file, its text as recorded), then removes
+// the temporaries a crash left in the folders verrous holds; *trouve tells whether a journal
+// was found. Faite also for none (nor a donnee/ this process may search); NonConfirmee when
+// only the last sync failed; Differee, with why, while the journal stays for a later start.
+[[nodiscard]] IssueSauvegarde reprendreSauvegarde(const Verrous& verrous, bool* trouve);
 
 // What a start does before anything is asked: takes the locks (Verrous::prendre, on links'
 // folders too with liens), completes a save a crash interrupted and removes the leftovers
