@@ -109,8 +109,8 @@ std::string texteClients(const int* numeros, const float* cagnottes, const int* 
 
 bool sauvegarde_clients(const int* numeros, const float* cagnottes, const int* etats, int nbClients,
                         const PartieNonLue& suite, Sauvegarde* lot) {
-    const int erreur =
-        lot->ajouter(FICHIER_CLIENTS, texteClients(numeros, cagnottes, etats, nbClients), suite);
+    const int erreur = ajouterAvecSuite(lot, FICHIER_CLIENTS,
+                                        texteClients(numeros, cagnottes, etats, nbClients), suite);
     if (erreur != 0) {
         errno = erreur;
         signalerSysteme("fopen");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core_logic/tables.h"
+#include "stockage/sauvegarde.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -50,6 +51,11 @@ void signalerTableauPlein();
 // without ever blocking. Otherwise returns null with errno set: EISDIR for a directory,
 // EINVAL for a FIFO, a device or a socket.
 [[nodiscard]] Fichier ouvrirDonnee(const char* chemin);
+
+// Adds to lot the data file chemin (Sauvegarde::ajouter): texte, then the part of the current
+// file that suite names, byte for byte. Returns 0 or the errno value of what failed.
+[[nodiscard]] int ajouterAvecSuite(Sauvegarde* lot, const char* chemin, std::string texte,
+                                   const PartieNonLue& suite);
 
 // Opens the data file chemin (ouvrirDonnee) and reads it with lire(fichier, suite), where
 // suite points to *suite, or to a scratch value when suite is null. When it cannot be opened,

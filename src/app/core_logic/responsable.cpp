@@ -72,8 +72,8 @@ std::string texteArticles(const int* refs, const float* poids, const float* volu
 
 bool sauvegardArticles(const int* refs, const float* poids, const float* volumes, const float* prix,
                        int nbArticles, const PartieNonLue& suite, Sauvegarde* lot) {
-    const int erreur = lot->ajouter(FICHIER_ARTICLES,
-                                    texteArticles(refs, poids, volumes, prix, nbArticles), suite);
+    const int erreur = ajouterAvecSuite(
+        lot, FICHIER_ARTICLES, texteArticles(refs, poids, volumes, prix, nbArticles), suite);
     if (erreur != 0) {
         signaler("\n Problème ouverture ficher\n");
         signalerEchecFichier(FICHIER_ARTICLES, erreur);
@@ -130,8 +130,8 @@ std::string textePromotions(const int* refsArticle, const int* pourcentages, int
 
 bool sauvegardeReduc(const int* refsArticle, const int* pourcentages, int nbPromotions,
                      const PartieNonLue& suite, Sauvegarde* lot) {
-    const int erreur = lot->ajouter(
-        FICHIER_PROMOTIONS, textePromotions(refsArticle, pourcentages, nbPromotions), suite);
+    const int erreur = ajouterAvecSuite(
+        lot, FICHIER_PROMOTIONS, textePromotions(refsArticle, pourcentages, nbPromotions), suite);
     if (erreur != 0) {
         signaler("Problème ouverture fichier.\n");
         signalerEchecFichier(FICHIER_PROMOTIONS, erreur);

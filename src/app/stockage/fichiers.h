@@ -22,14 +22,6 @@ inline constexpr const char* FICHIER_PROMOTIONS = FICHIERS_DONNEES[2];
 inline constexpr const char* FICHIER_MDP = FICHIERS_DONNEES[3];
 inline constexpr const char* FICHIER_JOURNAL = "donnee/.journal"; // a save of several files
 
-// Where the records a loader left in its file begin: a loader stops before the end of its
-// file at an unreadable record, a read error or a full table, and the next save of that
-// table copies this part back after the records it writes, so that nothing is dropped.
-struct PartieNonLue {
-    long debut = -1; // offset of its first non-blank character; -1: the file was read whole
-    int numero = 0;  // number of its first record, counted from 1
-};
-
 // How a save ended, from the writing of its temporaries to their durability: the quit's,
 // a checkout's, the password change's, --init's and the start's recovery alike.
 struct IssueSauvegarde {

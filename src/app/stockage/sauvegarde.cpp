@@ -308,23 +308,20 @@ Sauvegarde::~Sauvegarde() {
     }
 }
 
-int Sauvegarde::ajouter(const char* chemin, std::string texte, const PartieNonLue& suite) {
+int Sauvegarde::ajouter(const char* chemin, std::string texte, int numeroSuite) {
     const std::string cible = cheminFinal(chemin);
     Proprietaire proprietaire = PRIVE;
     int erreur = cible.empty() ? errno : proprietaireDe(cible, &proprietaire);
     if (std::strcmp(chemin, FICHIER_MDP) == 0) {
         proprietaire.mode = 0600; // the password file is its owner's alone
     }
-    if (erreur == 0 && suite.debut >= 0) {
-        erreur = lireFichier(chemin, 0, suite.debut, texte.max_size(), &texte);
-    }
     const std::string temporaire = cheminTemporaire(cible);
     if (erreur == 0) {
         erreur = creerFichier(temporaire, proprietaire, texte);
     }
     if (erreur == 0) {
-        prets_.push_back({temporaire, cible, chemin, texte.size(), sommeOctets(texte),
-                          suite.debut < 0 ? 0 : suite.numero});
+        prets_.push_back(
+            {temporaire, cible, chemin, texte.size(), sommeOctets(texte), numeroSuite});
     }
     effacerSecret(texte.data(), texte.size());
     return erreur;

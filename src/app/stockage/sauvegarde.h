@@ -27,14 +27,13 @@ class Sauvegarde {
     Sauvegarde(const Sauvegarde&) = delete;
     Sauvegarde& operator=(const Sauvegarde&) = delete;
 
-    // Writes chemin's new text (texte, then the part of the current file that suite names,
-    // byte for byte) to its temporary with the target's mode, owner and group where the
-    // system allows (a new file: 0666 less the umask; the password file: 0600), and wipes
-    // texte; replaces nothing yet. Fails, chemin left out of the lot, when chemin is not
-    // absent, a regular file or a link to one (EISDIR, EINVAL), refuses writing, cannot be
-    // replaced (verifierRemplacable), or its text cannot be written whole. 0 or the errno.
-    [[nodiscard]] int ajouter(const char* chemin, std::string texte,
-                              const PartieNonLue& suite = {});
+    // Writes texte, chemin's new text (ending from record numeroSuite on, when not 0, with the
+    // part of the file its loader did not read), to its temporary with the target's mode,
+    // owner and group where the system allows (a new file: 0666 less the umask; the password
+    // file: 0600), and wipes texte; replaces nothing yet. Fails, chemin left out of the lot,
+    // when chemin is not absent, a regular file or a link to one (EISDIR, EINVAL), refuses
+    // writing, cannot be replaced, or texte cannot be written whole. 0 or the errno value.
+    [[nodiscard]] int ajouter(const char* chemin, std::string texte, int numeroSuite = 0);
 
     // Puts every file of the lot in place, all or none: one by a rename, several through the
     // journal (exactly the three tables, or the four data files). Tells on standard error a
