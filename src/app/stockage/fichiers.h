@@ -68,6 +68,6 @@ void effacerSecret(char* texte, std::size_t taille);
 // its single dot): a start finds what a crash left without scanning a folder.
 [[nodiscard]] std::string cheminTemporaire(const std::string& cible);
 
-// Makes durable the entries of the folder of each of chemins, each folder once, in the
-// order they first appear; stops at the first failure.
+// Syncs the folder of each of chemins, each once, in the order they first appear, so that
+// its entries are durable; stops at the first failure.
 [[nodiscard]] int synchroniserDossiers(const std::vector<std::string>& chemins);

@@ -79,10 +79,9 @@ bool estPointDeMontage(const std::string& chemin) {
     return false;
 }
 
-// 0 when rename(2) can put a file of this process over cible (absent or not): cible is on
-// its folder's file system and not a mount point of its own (else EBUSY), and in a sticky
-// folder belongs to the effective user, or the folder does, or the process may act for any
-// owner (else EPERM).
+// 0 when rename(2) can put a file of this process over cible (absent or not): not over a mount
+// point (EBUSY), nor, in a sticky folder not the user's, over another's file without the
+// right to act for any owner (EPERM).
 int verifierRemplacable(const std::string& cible) {
     const std::string dossier = dossierDe(cible);
     struct stat etatDossier {};
@@ -104,9 +103,8 @@ int verifierRemplacable(const std::string& cible) {
     return 0;
 }
 
-// Who the new text of cible (a final target) belongs to: as the file it replaces, which must
-// be a regular file open to writing and replaceable (verifierRemplacable), or new (0666
-// less the umask). Returns 0 or the errno value that refuses it.
+// Who the new text of cible (a final target) belongs to: as the regular file it replaces,
+// which must be open to writing and replaceable, or new (0666 less the umask). 0 or errno.
 int proprietaireDe(const std::string& cible, Proprietaire* proprietaire) {
     struct stat etat {};
     if (::lstat(cible.c_str(), &etat) == 0) {
@@ -181,8 +179,7 @@ int lireEntrees(std::string_view texte, std::vector<Remplacement>* entrees) {
 }
 
 // Reads the journal, at most TAILLE_MAX_JOURNAL bytes, into *entrees; ENOENT when there is
-// none for this process: no donnee/ (or a donnee that is no folder), or a donnee/ it may not
-// search, in which it can neither read, write nor rename anything either.
+// none for this process: no donnee/ folder, or one it may not search (nor change).
 int lireJournal(std::vector<Remplacement>* entrees) {
     std::string texte;
     const int erreur = lireFichier(FICHIER_JOURNAL, O_NOFOLLOW, 0, TAILLE_MAX_JOURNAL, &texte);
@@ -220,9 +217,8 @@ int verifierEntree(Remplacement* entree) {
     return erreur != 0 ? erreur : verifierRemplacable(entree->cible);
 }
 
-// Removes the temporaries a crash may have left beside each data file's final target and
-// the journal's own, in the folders this process holds: in another, a temporary may be a
-// save in progress.
+// Removes the temporaries a crash may have left beside each data file's final target and the
+// journal, in the folders this process holds: elsewhere one may be a save in progress.
 void supprimerTemporaires(const Verrous& verrous) {
     for (std::size_t i = 0; i <= FICHIERS_DONNEES.size(); ++i) {
         const std::string cible =
@@ -233,10 +229,9 @@ void supprimerTemporaires(const Verrous& verrous) {
     }
 }
 
-// Makes prets durable and records them in the journal: every folder holding a temporary is
-// synced, then the journal is written beside them, renamed into place and synced with its
-// folder. A journal a start would refuse is not written (EINVAL, or EFBIG beyond
-// TAILLE_MAX_JOURNAL). Returns 0 or an errno value; on a failure no journal is left.
+// Records prets in the journal once every folder holding a temporary is synced: written
+// beside them, renamed into place and synced. One a start would refuse is not written (EINVAL,
+// or EFBIG beyond TAILLE_MAX_JOURNAL). 0 or the errno value; on a failure none is left.
 int ecrireJournal(const std::vector<Remplacement>& prets) {
     std::string texte(ENTETES.at(prets.size() == 4 ? 2 : 1));
     std::vector<std::string> temporaires;
@@ -273,10 +268,9 @@ int ecrireJournal(const std::vector<Remplacement>& prets) {
     return erreur;
 }
 
-// Renames the temporary of each of lot over its target (those whose temporary is not
-// empty), syncs their folders and, with the journal, removes it and syncs donnee/. Echec (no
-// journal) or Differee at a failed rename; NonConfirmee at a failed sync or removal, the
-// journal then left as it is.
+// Renames each temporary of lot (not emptied) over its target, syncs their folders and, with
+// the journal, removes it and syncs donnee/. At a failed rename Echec (no journal) or
+// Differee; NonConfirmee at a failed sync or removal, the journal then left as it is.
 IssueSauvegarde mettreEnPlace(const std::vector<Remplacement>& lot, bool journal) {
     using Etat = IssueSauvegarde::Etat;
     std::vector<std::string> dossiers;
