@@ -302,7 +302,7 @@ Sauvegarde::~Sauvegarde() {
     }
 }
 
-int Sauvegarde::ajouter(const char* chemin, std::string texte, int numeroSuite) {
+int Sauvegarde::ajouter(const char* chemin, std::string&& texte, int numeroSuite) {
     const std::string cible = cheminFinal(chemin);
     Proprietaire proprietaire = PRIVE;
     int erreur = cible.empty() ? errno : proprietaireDe(cible, &proprietaire);
@@ -436,7 +436,8 @@ IssueSauvegarde creerBoutique(Verrous* verrous, const std::string& motDePasse) {
         int erreur = 0;
         for (std::size_t i = 0; i < FICHIERS_DONNEES.size() && erreur == 0; ++i) {
             const char* const chemin = FICHIERS_DONNEES.at(i);
-            erreur = lot.ajouter(chemin, std::strcmp(chemin, FICHIER_MDP) == 0 ? motDePasse : "");
+            const bool mdp = std::strcmp(chemin, FICHIER_MDP) == 0;
+            erreur = lot.ajouter(chemin, mdp ? std::string(motDePasse) : std::string());
             if (erreur != 0) {
                 signalerEchecFichier(chemin, erreur);
             }

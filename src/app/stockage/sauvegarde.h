@@ -33,7 +33,7 @@ class Sauvegarde {
     // file: 0600), and wipes texte; replaces nothing yet. Fails, chemin left out of the lot,
     // when chemin is not absent, a regular file or a link to one (EISDIR, EINVAL), refuses
     // writing, cannot be replaced, or texte cannot be written whole. 0 or the errno value.
-    [[nodiscard]] int ajouter(const char* chemin, std::string texte, int numeroSuite = 0);
+    [[nodiscard]] int ajouter(const char* chemin, std::string&& texte, int numeroSuite = 0);
 
     // Puts every file of the lot in place, all or none: one by a rename, several through the
     // journal (exactly the three tables, or the four data files). Tells on standard error a
