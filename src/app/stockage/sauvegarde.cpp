@@ -251,11 +251,12 @@ int ecrireJournal(const std::vector<Remplacement>& prets) {
     if (erreur == 0) {
         erreur = creerFichier(temporaire, PRIVE, texte);
     }
+    if (erreur != 0) {
+        return erreur;
+    }
     // The temporaries, and the journal's own, must outlive a power cut once the journal does.
     temporaires.push_back(temporaire);
-    if (erreur == 0) {
-        erreur = synchroniserDossiers(temporaires);
-    }
+    erreur = synchroniserDossiers(temporaires);
     if (erreur == 0 && ::rename(temporaire.c_str(), FICHIER_JOURNAL) != 0) {
         erreur = errno;
     }

@@ -35,10 +35,9 @@ class Sauvegarde {
     // writing, cannot be replaced, or texte cannot be written whole. 0 or the errno value.
     [[nodiscard]] int ajouter(const char* chemin, std::string&& texte, int numeroSuite = 0);
 
-    // Puts every file of the lot in place, all or none: one by a rename, several through the
-    // journal (exactly the three tables, or the four data files). Tells on standard error a
-    // failed step ("path: reason"), a save left to the next start, then the unread parts kept
-    // at the end of their files; a save not confirmed on disk is signalerMiseSurDisque's.
+    // Puts every file of the lot in place, all or none: one by a rename, several (the three
+    // tables, or the four data files) through the journal. Tells a failed step ("path:
+    // reason"), a save left to the next start, then the unread parts kept, on standard error.
     [[nodiscard]] IssueSauvegarde valider();
 
   private:
@@ -59,20 +58,17 @@ void signalerMiseSurDisque(const IssueSauvegarde& issue);
 // only the last sync failed; Differee, with why, while the journal stays for a later start.
 [[nodiscard]] IssueSauvegarde reprendreSauvegarde(const Verrous& verrous, bool* trouve);
 
-// What a start does before anything is asked: takes the locks (Verrous::prendre, on links'
-// folders too with liens), completes a save a crash interrupted and removes the leftovers
-// of the folders held, telling each on standard error. Echec when the program cannot go on;
-// NonConfirmee when the completed save could not be confirmed on disk.
+// What a start does before anything is asked: takes the locks (on links' folders too with
+// liens) and completes an interrupted save (reprendreSauvegarde), each told on standard
+// error. Echec when the program cannot go on; NonConfirmee when the recovery is not on disk.
 [[nodiscard]] IssueSauvegarde ouvrirDonnees(Verrous* verrous, bool liens);
 
 // True, said on standard error, when donnee/ holds any of the four data files, whatever it
 // is (a link, even a broken one, a directory): --init never replaces one.
 [[nodiscard]] bool boutiqueExistante();
 
-// Makes a new shop. Unless verrous was taken, donnee/ is made if missing (0777 less the
-// umask; one made meanwhile is taken as it is) and opened (ouvrirDonnees); then, holding
-// it, donnee/ is checked again to hold none of the four files and they are written as one
-// save through the journal: empty tables and the password file (owner only) holding
-// motDePasse. A donnee/ made here is removed again when nothing was made. Every
-// failure is told; Echec when nothing was made.
+// Makes a new shop: unless verrous was taken, donnee/ made if missing (0777 less the umask)
+// and opened (ouvrirDonnees); then, if it still holds none of the four files, they are saved
+// as one lot: empty tables and motDePasse's file. A donnee/ made here is removed again when
+// nothing was made. Every failure is told; Echec when nothing was made.
 [[nodiscard]] IssueSauvegarde creerBoutique(Verrous* verrous, const std::string& motDePasse);
