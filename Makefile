@@ -42,8 +42,8 @@ DESTDIR ?=
 INSTALL_DOSSIER := build/programme
 
 # Builds the program alone and installs it with its manual page, nothing else. An up-to-date
-# build is left as it is (configured only the first time), so that sudo make install after
-# make run writes nothing into build/.
+# build is not compiled again (configured only the first time), though CMake still rewrites
+# its dependency records in build/programme/; make installer alone writes nothing there.
 install:
 	@[ -f build/programme/CMakeCache.txt ] || $(call configurer,programme)
 	@cmake --build --preset programme

@@ -22,6 +22,10 @@ const std::string MOT_DE_PASSE = "motcache"; // stored with a shift of 0
 // panier on a terminal that is its standard input, output and error.
 const Lancement SUR_TERMINAL = {.clavier = Lancement::Clavier::Terminal,
                                 .sortie = Lancement::Sortie::Terminal};
+// panier --init on such a terminal.
+const Lancement INIT_SUR_TERMINAL = {.clavier = Lancement::Clavier::Terminal,
+                                     .arguments = {"--init"},
+                                     .sortie = Lancement::Sortie::Terminal};
 
 class Terminal : public testing::Test {
   protected:
@@ -131,6 +135,33 @@ TEST_F(Terminal, NouveauMotDePasseEtSaConfirmationSansEcho) {
     EXPECT_EQ(dossier_.donnees().at("mdp.txt"), "ugetgvpqwxgcw 2");
 }
 
+// What follows the yes/no answer on its line was shown as it was typed: it is not taken as the
+// new password, which is only ever a line typed at its no-echo prompt.
+TEST_F(Terminal, LaFinDeLaLigneDeLaReponseNEstPasLeNouveauMotDePasse) {
+    jusquALInvite();
+    terminal_.taper(MOT_DE_PASSE + "\n");
+    ASSERT_TRUE(terminal_.attendreEcran("Vous choisissez: ")) << terminal_.ecran();
+    terminal_.taper("13\n");
+    ASSERT_TRUE(terminal_.attendreEcran("entrez 1\r\n")) << terminal_.ecran();
+    terminal_.taper("0 visible\n");
+    ASSERT_TRUE(terminal_.attendreEcran("SEULEMENT DES LETTRES\r\n\t")) << terminal_.ecran();
+    terminal_.taper("cache\n");
+    ASSERT_TRUE(terminal_.attendreEcran("à nouveau le mot de passe.\r\n\t")) << terminal_.ecran();
+    terminal_.taper("cache\n");
+    ASSERT_TRUE(terminal_.attendreEcran("nouveau décalage\r\n")) << terminal_.ecran();
+    terminal_.taper("0\n");
+    ASSERT_TRUE(terminal_.attendreEcran("Vous choisissez: ", 2)) << terminal_.ecran();
+    terminal_.taper("14\n");
+    const Execution fin = terminal_.terminer();
+    ASSERT_EQ(fin.signal, 0);
+    EXPECT_EQ(fin.statut, 0) << terminal_.ecran();
+    EXPECT_NE(terminal_.ecran().find("LETTRES\r\n\t\r\nVeuillez entrer à nouveau le mot de passe."
+                                     "\r\n\t\r\n\t Veuillez entrer le nouveau décalage"),
+              std::string::npos)
+        << terminal_.ecran();
+    EXPECT_EQ(dossier_.donnees().at("mdp.txt"), "cache 0");
+}
+
 // A new password typed on the terminal is one line of one word, at --init as at choice 13:
 // blank lines are skipped, the white space around the word dropped, and a line of more words
 // refused and read again without echo, none of its words left for the next prompt.
@@ -193,13 +224,7 @@ TEST_P(SecretEnLigne, UnMotParLigneLesLignesDePlusieursMotsRedemandees) {
 
 INSTANTIATE_TEST_SUITE_P(
     Terminal, SecretEnLigne,
-    testing::Values(CasSecretEnLigne{"Init",
-                                     {.clavier = Lancement::Clavier::Terminal,
-                                      .arguments = {"--init"},
-                                      .sortie = Lancement::Sortie::Terminal},
-                                     {},
-                                     "",
-                                     "La boutique est prête"},
+    testing::Values(CasSecretEnLigne{"Init", INIT_SUR_TERMINAL, {}, "", "La boutique est prête"},
                     CasSecretEnLigne{
                         "ChangementDuMotDePasse",
                         {.fichiers = boutiqueAvec({{"mdp.txt", MOT_DE_PASSE + " 0"}}),
@@ -211,12 +236,41 @@ INSTANTIATE_TEST_SUITE_P(
                         "Mot de passe modifié avec succès!"}),
     nomDuCas<CasSecretEnLigne>);
 
+// Ctrl-Z after a refused line gives the terminal back; on resume echo is off again and the
+// refusal, the last prompt, comes again: the next line is still the new password.
+TEST(TerminalRefus, CtrlZApresUnRefusRedemandeSansEcho) {
+    RepertoireTemporaire dossier;
+    PanierLance init(dossier, INIT_SUR_TERMINAL);
+    ASSERT_TRUE(init.pret());
+    ASSERT_TRUE(init.attendreEcran("SEULEMENT DES LETTRES\r\n\t")) << init.ecran();
+    init.taper("deux mots\n");
+    const std::string refus = "Veuillez recommencer la saisie : ";
+    ASSERT_TRUE(init.attendreEcran(refus)) << init.ecran();
+    ASSERT_TRUE(init.attendreSommeil());
+    init.taper("\x1a");
+    ASSERT_TRUE(init.attendreArret());
+    EXPECT_TRUE(init.echoActif());
+    ::kill(init.pid(), SIGCONT);
+    ASSERT_TRUE(init.attendreEcran(refus, 2)) << init.ecran();
+    ASSERT_TRUE(init.attendreSommeil());
+    EXPECT_FALSE(init.echoActif());
+    init.taper("sesame\n");
+    ASSERT_TRUE(init.attendreEcran("à nouveau le mot de passe.\r\n\t")) << init.ecran();
+    init.taper("sesame\n");
+    ASSERT_TRUE(init.attendreEcran("décalage\r\n")) << init.ecran();
+    init.taper("0\n");
+    const Execution fin = init.terminer();
+    ASSERT_EQ(fin.signal, 0) << init.ecran();
+    EXPECT_EQ(fin.statut, 0) << init.ecran();
+    EXPECT_EQ(init.ecran().find("sesame"), std::string::npos) << init.ecran();
+    EXPECT_EQ(init.ecran().find("mots"), std::string::npos) << init.ecran();
+    EXPECT_EQ(dossier.donnees().at("mdp.txt"), "sesame 0");
+}
+
 // On the terminal the 20-character limit counts the word, not the white space around it.
 TEST(TerminalLongueur, LaLimiteCompteLeMotSansLesBlancsAutour) {
     RepertoireTemporaire dossier;
-    PanierLance init(dossier, {.clavier = Lancement::Clavier::Terminal,
-                               .arguments = {"--init"},
-                               .sortie = Lancement::Sortie::Terminal});
+    PanierLance init(dossier, INIT_SUR_TERMINAL);
     ASSERT_TRUE(init.pret());
     ASSERT_TRUE(init.attendreEcran("SEULEMENT DES LETTRES\r\n\t")) << init.ecran();
     init.taper("  " + std::string(21, 'a') + " \n");
@@ -226,9 +280,7 @@ TEST(TerminalLongueur, LaLimiteCompteLeMotSansLesBlancsAutour) {
               std::string::npos)
         << init.ecran();
 
-    PanierLance seconde(dossier, {.clavier = Lancement::Clavier::Terminal,
-                                  .arguments = {"--init"},
-                                  .sortie = Lancement::Sortie::Terminal});
+    PanierLance seconde(dossier, INIT_SUR_TERMINAL);
     ASSERT_TRUE(seconde.attendreEcran("SEULEMENT DES LETTRES\r\n\t")) << seconde.ecran();
     const std::string vingt(20, 'a');
     seconde.taper("\t" + vingt + "  \n");

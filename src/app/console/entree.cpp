@@ -165,6 +165,10 @@ void viderLigne() {
     }
 }
 
+void jeterEntreeEnAttente() {
+    entreeStandard().debut = entreeStandard().fin;
+}
+
 void reprendreEntreeStandard() {
     entreeStandard() = EntreeStandard{};
 }

@@ -39,6 +39,10 @@ enum class Secret { Lu, Fin, Interrompu };
 // without newline counts as a line (the next read then meets the end of input).
 void viderLigne();
 
+// Drops what standard input's buffer holds and no read has taken yet (on a terminal, the rest
+// of the line last typed), without reading anything more; the bytes count as consumed.
+void jeterEntreeEnAttente();
+
 // Forgets what standard input's buffer holds and its end of input, for a standard input that
 // was replaced by another file (file descriptor 0 reopened).
 void reprendreEntreeStandard();

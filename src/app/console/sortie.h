@@ -102,6 +102,8 @@ struct TamponSortie {
     int erreur = 0;
     bool direct = false;
 };
+// The one buffer of standard output, which the composition below writes into and sortie.cpp
+// writes out; no guard on the way, as it is constant-initialised.
 inline TamponSortie& tamponSortie() {
     static TamponSortie sortie;
     return sortie;

@@ -210,6 +210,9 @@ std::string saisirSecret(const char* invite, FormeSecret forme) {
         return saisirMot();
     }
     const EchoCoupe echoCoupe;
+    // What the terminal held is gone with echo off; the rest of a line a previous read left
+    // (shown as it was typed) goes too, so that only what is typed at this prompt is read.
+    jeterEntreeEnAttente();
     const char* aMontrer = invite; // the prompt, or the refusal that renews it
     montrerInvite(aMontrer, forme);
     std::string ligne;
