@@ -40,10 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
                "réel non fini dans la table des articles");
     }
 
-    const std::string sauve = sauvegardeDe(texte, suite, [&](std::FILE* f) {
-        return ecrireArticles(f, lu.refs.data(), lu.poids.data(), lu.volumes.data(), lu.prix.data(),
-                              n);
-    });
+    const std::string sauve = sauvegardeDe(
+        texte, suite,
+        texteArticles(lu.refs.data(), lu.poids.data(), lu.volumes.data(), lu.prix.data(), n));
     Colonnes relu;
     PartieNonLue suiteRelue;
     exiger(relu.lire(sauve, &suiteRelue) == n, "le fichier sauvegardé ne se relit pas en entier");

@@ -37,9 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
         exiger(std::isfinite(lu.cagnottes[i]), "cagnotte non finie dans la table des clients");
     }
 
-    const std::string sauve = sauvegardeDe(texte, suite, [&](std::FILE* f) {
-        return ecrireClients(f, lu.numeros.data(), lu.cagnottes.data(), lu.etats.data(), n);
-    });
+    const std::string sauve = sauvegardeDe(
+        texte, suite, texteClients(lu.numeros.data(), lu.cagnottes.data(), lu.etats.data(), n));
     Colonnes relu;
     PartieNonLue suiteRelue;
     exiger(relu.lire(sauve, &suiteRelue) == n, "le fichier sauvegardé ne se relit pas en entier");

@@ -65,21 +65,7 @@ Fichier fluxSur(const std::string& texte) {
     return Fichier{flux};
 }
 
-std::string ecritEnMemoire(const std::function<bool(std::FILE*)>& ecrire) {
-    char* texte = nullptr;
-    std::size_t taille = 0;
-    std::FILE* flux = ::open_memstream(&texte, &taille);
-    exiger(flux != nullptr, "le flux de sortie ne peut être ouvert");
-    const bool ecrit = ecrire(flux);
-    exiger(std::fclose(flux) == 0 && ecrit, "l'écriture de la table a échoué");
-    std::string resultat(texte, taille);
-    std::free(texte);
-    return resultat;
-}
-
-std::string sauvegardeDe(const std::string& texte, const PartieNonLue& suite,
-                         const std::function<bool(std::FILE*)>& ecrire) {
-    std::string sauve = ecritEnMemoire(ecrire);
+std::string sauvegardeDe(const std::string& texte, const PartieNonLue& suite, std::string sauve) {
     if (suite.debut >= 0) {
         exiger(static_cast<std::size_t>(suite.debut) < texte.size(),
                "la partie non lue commence hors du fichier");

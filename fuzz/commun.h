@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <string>
 
 // What the fuzz targets share. The table parsers and writers work on streams, which the
@@ -32,13 +31,10 @@ void exiger(bool condition, const char* propriete);
 // A read stream over texte, which must outlive it.
 [[nodiscard]] Fichier fluxSur(const std::string& texte);
 
-// What ecrire writes, collected in memory; stops the process if it fails.
-[[nodiscard]] std::string ecritEnMemoire(const std::function<bool(std::FILE*)>& ecrire);
-
-// The file a save of a table read from texte leaves: the records ecrire writes, then the
-// part of texte that suite names, byte for byte.
+// The file a save of a table read from texte leaves: the records sauve holds, then the part
+// of texte that suite names, byte for byte.
 [[nodiscard]] std::string sauvegardeDe(const std::string& texte, const PartieNonLue& suite,
-                                       const std::function<bool(std::FILE*)>& ecrire);
+                                       std::string sauve);
 
 // Requires a table read back from a save (relu, suiteRelue) to stop where the table read
 // from texte (suite) did, on the very same unread text.

@@ -10,8 +10,8 @@
 //   their old ones, and neither the journal nor a temporary stays;
 // - a journal not completed stays.
 
-#include "stockage/journal.h"
 #include "commun.h"
+#include "stockage/sauvegarde.h"
 
 #include <array>
 #include <filesystem>

@@ -30,9 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     const int n = lu.lire(texte, &suite);
     exiger(n >= 0 && n <= TAILLE_MAX, "nombre de promotions hors de 0 .. TAILLE_MAX");
 
-    const std::string sauve = sauvegardeDe(texte, suite, [&](std::FILE* f) {
-        return ecrirePromotions(f, lu.refsArticle.data(), lu.pourcentages.data(), n);
-    });
+    const std::string sauve = sauvegardeDe(
+        texte, suite, textePromotions(lu.refsArticle.data(), lu.pourcentages.data(), n));
     Colonnes relu;
     PartieNonLue suiteRelue;
     exiger(relu.lire(sauve, &suiteRelue) == n, "le fichier sauvegardé ne se relit pas en entier");

@@ -2,7 +2,6 @@
 // left is removed only by the holder of donnee/'s lock; and what a lot of several files may
 // hold.
 
-#include "stockage/journal.h"
 #include "stockage/sauvegarde.h"
 #include "support/capture.h"
 #include "support/repertoire.h"
@@ -10,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,13 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool rien(std::FILE* /*flux*/) {
-    return true;
-}
-
-bool motDePasse(std::FILE* flux) {
-    return std::fputs("sdwurq 3", flux) >= 0;
-}
+const std::string motDePasse = "sdwurq 3";
 
 const std::map<std::string, std::string> BOUTIQUE_NEUVE = {
     {"articles.txt", ""}, {"client.txt", ""}, {"promotion.txt", ""}, {"mdp.txt", "sdwurq 3"}};
@@ -83,15 +78,23 @@ TEST(CreationDeLaBoutique, UnFichierParuEntreTempsEstRefuseSansRienChanger) {
               (std::map<std::string, std::string>{{"client.txt", "1 2.00 0\n"}}));
 }
 
-// A shop whose save fails leaves no donnee/ when it made it.
+// A shop whose save fails (the password file beyond a file-size limit) leaves no donnee/
+// when it made it.
 TEST(CreationDeLaBoutique, UnEchecNeLaissePasLeDossierQuElleAFait) {
     const DansRepertoireTemporaire repertoire;
     fs::remove("donnee");
     Verrous verrous;
     const Capture capture(STDERR_FILENO);
-    const IssueSauvegarde issue =
-        creerBoutique(&verrous, [](std::FILE* /*flux*/) { return errno = ENOSPC, false; });
+    const auto ancienSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limite{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limite), 0);
+    const rlimit petite{1, limite.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &petite), 0);
+    const IssueSauvegarde issue = creerBoutique(&verrous, motDePasse);
+    ::setrlimit(RLIMIT_FSIZE, &limite);
+    std::signal(SIGXFSZ, ancienSignal);
     EXPECT_EQ(issue.etat, IssueSauvegarde::Etat::Echec);
+    EXPECT_EQ(issue.erreur, EIO);
     EXPECT_FALSE(fs::exists("donnee"));
 }
 
@@ -131,8 +134,8 @@ TEST(Lot, PlusieursFichiersDontLeMotDePasseSontRefusesSansRienChanger) {
     {
         const Capture capture(STDERR_FILENO);
         Sauvegarde lot;
-        ASSERT_EQ(lot.ajouter(FICHIER_CLIENTS, Droits::Partages, rien), 0);
-        ASSERT_EQ(lot.ajouter(FICHIER_MDP, Droits::Prives, rien), 0);
+        ASSERT_EQ(lot.ajouter(FICHIER_CLIENTS, ""), 0);
+        ASSERT_EQ(lot.ajouter(FICHIER_MDP, ""), 0);
         const IssueSauvegarde issue = lot.valider();
         EXPECT_EQ(issue.etat, IssueSauvegarde::Etat::Echec);
         EXPECT_EQ(issue.erreur, EINVAL);

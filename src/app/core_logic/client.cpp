@@ -6,6 +6,7 @@
 #include "interface/lectures.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -92,23 +93,22 @@ void chargerRegistre(TableClients* clients) {
                                                      clients->etats, TAILLE_MAX, &clients->suite));
 }
 
-bool ecrireClients(std::FILE* fichier, const int* numeros, const float* cagnottes, const int* etats,
-                   int nbClients) {
+std::string texteClients(const int* numeros, const float* cagnottes, const int* etats,
+                         int nbClients) {
+    std::string texte;
+    std::array<char, TAILLE_ENREGISTREMENT> ligne{};
     for (int i = 0; i < nbClients; ++i) {
-        if (std::fprintf(fichier, "%d %.2f %d\n", numeros[i], static_cast<double>(cagnottes[i]),
-                         etats[i]) < 0) {
-            return false;
-        }
+        const int n = std::snprintf(ligne.data(), ligne.size(), "%d %.2f %d\n", numeros[i],
+                                    static_cast<double>(cagnottes[i]), etats[i]);
+        texte.append(ligne.data(), static_cast<std::size_t>(n));
     }
-    return true;
+    return texte;
 }
 
 bool sauvegarde_clients(const int* numeros, const float* cagnottes, const int* etats, int nbClients,
                         const PartieNonLue& suite, Sauvegarde* lot) {
-    const int erreur = lot->ajouter(
-        FICHIER_CLIENTS, Droits::Partages,
-        [&](std::FILE* f) { return ecrireClients(f, numeros, cagnottes, etats, nbClients); },
-        suite);
+    const int erreur = ajouterAvecSuite(lot, FICHIER_CLIENTS,
+                                        texteClients(numeros, cagnottes, etats, nbClients), suite);
     if (erreur != 0) {
         errno = erreur;
         signalerSysteme("fopen");

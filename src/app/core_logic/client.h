@@ -49,10 +49,9 @@ void rechercheRefArticle(const int* refs, int valeur, int* index, int n);
 // loader) gives an empty register, never a count of -1.
 void chargerRegistre(TableClients* clients);
 
-// Writes the first nbClients entries to fichier in the client file's layout, balances to the
-// cent. Returns false on a failed write.
-[[nodiscard]] bool ecrireClients(std::FILE* fichier, const int* numeros, const float* cagnottes,
-                                 const int* etats, int nbClients);
+// The first nbClients entries in the client file's layout, balances to the cent.
+[[nodiscard]] std::string texteClients(const int* numeros, const float* cagnottes, const int* etats,
+                                       int nbClients);
 
 // Writes the new client file into lot, from the first nbClients entries, balances to the
 // cent, followed by the unread part suite of the current file; replaces nothing yet.

@@ -17,6 +17,15 @@ Fichier ouvrirDonnee(const char* chemin) {
     return Fichier{flux};
 }
 
+int ajouterAvecSuite(Sauvegarde* lot, const char* chemin, std::string texte,
+                     const PartieNonLue& suite) {
+    if (suite.debut < 0) {
+        return lot->ajouter(chemin, std::move(texte));
+    }
+    const int erreur = lireFichier(chemin, 0, suite.debut, texte.max_size(), &texte);
+    return erreur != 0 ? erreur : lot->ajouter(chemin, std::move(texte), suite.numero);
+}
+
 Enregistrement lireDebutEnregistrement(std::FILE* fichier, int* valeur) {
     switch (lireEntier(fichier, valeur)) {
     case Lecture::Ok:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core_logic/tables.h"
+#include "stockage/sauvegarde.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +10,10 @@
 // What the loaders of the data files share: an owning file handle, the opening of a data
 // file, the reading of one numeric field, and the record loop that stops at a broken record, a read
 // error or a full table, reports it and remembers where the unread part of the file begins.
+
+// Room for one record of any table as its saver prints it: at most four numbers, reals up to
+// FLT_MAX with two decimals (150 bytes at most).
+inline constexpr std::size_t TAILLE_ENREGISTREMENT = 256;
 
 // Only files opened for reading use it, so a failed close loses nothing and is ignored.
 struct FermerFichier {
@@ -46,6 +51,11 @@ void signalerTableauPlein();
 // without ever blocking. Otherwise returns null with errno set: EISDIR for a directory,
 // EINVAL for a FIFO, a device or a socket.
 [[nodiscard]] Fichier ouvrirDonnee(const char* chemin);
+
+// Adds to lot the data file chemin (Sauvegarde::ajouter): texte, then the part of the current
+// file that suite names, byte for byte. Returns 0 or the errno value of what failed.
+[[nodiscard]] int ajouterAvecSuite(Sauvegarde* lot, const char* chemin, std::string texte,
+                                   const PartieNonLue& suite);
 
 // Opens the data file chemin (ouvrirDonnee) and reads it with lire(fichier, suite), where
 // suite points to *suite, or to a scratch value when suite is null. When it cannot be opened,

@@ -7,6 +7,7 @@
 #include "interface/interface_resp.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -56,24 +57,23 @@ void chargerCatalogue(TableArticles* articles) {
                                        articles->prix, TAILLE_MAX, &articles->suite));
 }
 
-bool ecrireArticles(std::FILE* fichier, const int* refs, const float* poids, const float* volumes,
-                    const float* prix, int nbArticles) {
+std::string texteArticles(const int* refs, const float* poids, const float* volumes,
+                          const float* prix, int nbArticles) {
+    std::string texte;
+    std::array<char, TAILLE_ENREGISTREMENT> ligne{};
     for (int i = 0; i < nbArticles; ++i) {
-        if (std::fprintf(fichier, "\t %d\t  %.2f\t %.2f\t %.2f\n", refs[i],
-                         static_cast<double>(poids[i]), static_cast<double>(volumes[i]),
-                         static_cast<double>(prix[i])) < 0) {
-            return false;
-        }
+        const int n = std::snprintf(ligne.data(), ligne.size(), "\t %d\t  %.2f\t %.2f\t %.2f\n",
+                                    refs[i], static_cast<double>(poids[i]),
+                                    static_cast<double>(volumes[i]), static_cast<double>(prix[i]));
+        texte.append(ligne.data(), static_cast<std::size_t>(n));
     }
-    return true;
+    return texte;
 }
 
 bool sauvegardArticles(const int* refs, const float* poids, const float* volumes, const float* prix,
                        int nbArticles, const PartieNonLue& suite, Sauvegarde* lot) {
-    const int erreur = lot->ajouter(
-        FICHIER_ARTICLES, Droits::Partages,
-        [&](std::FILE* f) { return ecrireArticles(f, refs, poids, volumes, prix, nbArticles); },
-        suite);
+    const int erreur = ajouterAvecSuite(
+        lot, FICHIER_ARTICLES, texteArticles(refs, poids, volumes, prix, nbArticles), suite);
     if (erreur != 0) {
         signaler("\n Problème ouverture ficher\n");
         signalerEchecFichier(FICHIER_ARTICLES, erreur);
@@ -117,22 +117,21 @@ void chargerPromotions(TablePromotions* promotions) {
                                     &promotions->suite));
 }
 
-bool ecrirePromotions(std::FILE* fichier, const int* refsArticle, const int* pourcentages,
-                      int nbPromotions) {
+std::string textePromotions(const int* refsArticle, const int* pourcentages, int nbPromotions) {
+    std::string texte;
+    std::array<char, TAILLE_ENREGISTREMENT> ligne{};
     for (int i = 0; i < nbPromotions; ++i) {
-        if (std::fprintf(fichier, "%d\t%d\n", refsArticle[i], pourcentages[i]) < 0) {
-            return false;
-        }
+        const int n =
+            std::snprintf(ligne.data(), ligne.size(), "%d\t%d\n", refsArticle[i], pourcentages[i]);
+        texte.append(ligne.data(), static_cast<std::size_t>(n));
     }
-    return true;
+    return texte;
 }
 
 bool sauvegardeReduc(const int* refsArticle, const int* pourcentages, int nbPromotions,
                      const PartieNonLue& suite, Sauvegarde* lot) {
-    const int erreur = lot->ajouter(
-        FICHIER_PROMOTIONS, Droits::Partages,
-        [&](std::FILE* f) { return ecrirePromotions(f, refsArticle, pourcentages, nbPromotions); },
-        suite);
+    const int erreur = ajouterAvecSuite(
+        lot, FICHIER_PROMOTIONS, textePromotions(refsArticle, pourcentages, nbPromotions), suite);
     if (erreur != 0) {
         signaler("Problème ouverture fichier.\n");
         signalerEchecFichier(FICHIER_PROMOTIONS, erreur);
@@ -184,20 +183,19 @@ int decodageMDP(char* saisie) {
     return egal ? 0 : -2;
 }
 
-bool ecrireMotDePasse(std::FILE* flux, const char* motDePasse, int decalage) {
-    std::string chiffre = motDePasse;
-    chiffrementCesar(chiffre.data(), decalage);
-    const bool ecrit = std::fprintf(flux, "%s %d", chiffre.c_str(), decalage) >= 0;
-    effacerSecret(chiffre.data(), chiffre.size());
-    return ecrit;
+std::string texteMotDePasse(const char* motDePasse, int decalage) {
+    std::string texte;
+    // Room for the shift too: the text never moves, so no copy of it is left unwiped.
+    texte.reserve(std::strlen(motDePasse) + 12);
+    texte.append(motDePasse);
+    chiffrementCesar(texte.data(), decalage);
+    return texte.append(" ").append(std::to_string(decalage));
 }
 
 int enregistrerMotDePasse(char* motDePasse, int decalage, IssueSauvegarde* issue) {
     // Shifted in place only once saved, so that a failed save leaves it as it was given.
     Sauvegarde lot;
-    const int erreur = lot.ajouter(FICHIER_MDP, Droits::Prives, [&](std::FILE* f) {
-        return ecrireMotDePasse(f, motDePasse, decalage);
-    });
+    const int erreur = lot.ajouter(FICHIER_MDP, texteMotDePasse(motDePasse, decalage));
     IssueSauvegarde fin{IssueSauvegarde::Etat::Echec, erreur};
     if (erreur != 0) {
         signaler("Erreur lors de l'ouverture du fichier.\n");

@@ -25,10 +25,9 @@
 // loader) gives an empty catalogue, never a count of -1.
 void chargerCatalogue(TableArticles* articles);
 
-// Writes the first nbArticles entries to fichier in the articles file's layout, reals to the
-// cent. Returns false on a failed write.
-[[nodiscard]] bool ecrireArticles(std::FILE* fichier, const int* refs, const float* poids,
-                                  const float* volumes, const float* prix, int nbArticles);
+// The first nbArticles entries in the articles file's layout, reals to the cent.
+[[nodiscard]] std::string texteArticles(const int* refs, const float* poids, const float* volumes,
+                                        const float* prix, int nbArticles);
 
 // Writes the new articles file into lot, from the first nbArticles entries, reals to the
 // cent, followed by the unread part suite of the current file; replaces nothing yet. Returns
@@ -53,10 +52,9 @@ void chargerCatalogue(TableArticles* articles);
 // loader) gives an empty table, never a count of -1.
 void chargerPromotions(TablePromotions* promotions);
 
-// Writes the first nbPromotions entries to fichier in the promotions file's layout. Returns
-// false on a failed write.
-[[nodiscard]] bool ecrirePromotions(std::FILE* fichier, const int* refsArticle,
-                                    const int* pourcentages, int nbPromotions);
+// The first nbPromotions entries in the promotions file's layout.
+[[nodiscard]] std::string textePromotions(const int* refsArticle, const int* pourcentages,
+                                          int nbPromotions);
 
 // Writes the new promotions file into lot, from the first nbPromotions entries, followed by
 // the unread part suite of the current file; replaces nothing yet. Returns true when it is
@@ -76,9 +74,9 @@ void dechiffrerCesar(char* texte, int decalage);
 // opened or does not hold a word and a number.
 [[nodiscard]] int decodageMDP(char* saisie);
 
-// Writes into flux the password file's text: motDePasse shifted by decalage (in a copy,
-// wiped afterwards) and the shift. False on a failed write.
-[[nodiscard]] bool ecrireMotDePasse(std::FILE* flux, const char* motDePasse, int decalage);
+// The password file's text: motDePasse shifted by decalage, then the shift; a secret, to be
+// wiped by whoever holds it (a save wipes what it is given).
+[[nodiscard]] std::string texteMotDePasse(const char* motDePasse, int decalage);
 
 // Shifts motDePasse in place and writes it with its shift as the password file (owner
 // only), the save's outcome into *issue when given. Returns 0, or -1 (reported) when the

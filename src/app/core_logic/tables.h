@@ -5,6 +5,14 @@
 
 #include "stockage/fichiers.h"
 
+// Where the records a loader left in its file begin: a loader stops before the end of its
+// file at an unreadable record, a read error or a full table, and the next save of that
+// table copies this part back after the records it writes, so that nothing is dropped.
+struct PartieNonLue {
+    long debut = -1; // offset of its first non-blank character; -1: the file was read whole
+    int numero = 0;  // number of its first record, counted from 1
+};
+
 // Capacity of every table and of the cart.
 inline constexpr int TAILLE_MAX = 100;
 

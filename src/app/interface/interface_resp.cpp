@@ -457,9 +457,9 @@ int initialiser() {
             if (!memesMotsDePasse(nouveau, confirmation)) {
                 return -1;
             }
-            issue = creerBoutique(&verrous, [=](std::FILE* flux) {
-                return ecrireMotDePasse(flux, nouveau, decalage);
-            });
+            std::string texte = texteMotDePasse(nouveau, decalage);
+            issue = creerBoutique(&verrous, texte);
+            effacerSecret(texte.data(), texte.size());
             return issue.tenue() ? 0 : -1;
         });
     if (resultat != 0) {

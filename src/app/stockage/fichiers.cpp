@@ -1,10 +1,11 @@
 #include "stockage/fichiers.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <fcntl.h>
-#include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 
 int ouvrirRegulier(const char* chemin, int drapeaux) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer.
@@ -22,6 +23,29 @@ int ouvrirRegulier(const char* chemin, int drapeaux) {
     return erreur == 0 ? fd : -1;
 }
 
+int lireFichier(const char* chemin, int drapeaux, long debut, std::size_t max, std::string* texte) {
+    const int fd = ouvrirRegulier(chemin, O_RDONLY | drapeaux);
+    if (fd < 0) {
+        return errno;
+    }
+    struct stat etat {};
+    int erreur = ::fstat(fd, &etat) != 0                           ? errno
+                 : static_cast<std::uintmax_t>(etat.st_size) > max ? EFBIG
+                 : debut > 0 && ::lseek(fd, debut, SEEK_SET) < 0   ? errno
+                                                                   : 0;
+    const std::size_t avant = texte->size();
+    std::array<char, 1 << 16> tampon{};
+    for (ssize_t lus = 1; erreur == 0 && lus != 0;) {
+        lus = ::read(fd, tampon.data(), tampon.size());
+        if (lus > 0) {
+            texte->append(tampon.data(), static_cast<std::size_t>(lus));
+        }
+        erreur = lus < 0 && errno != EINTR ? errno : texte->size() - avant > max ? EFBIG : 0;
+    }
+    ::close(fd);
+    return erreur;
+}
+
 void effacerSecret(char* texte, std::size_t taille) {
     volatile char* octet = texte;
     for (std::size_t i = 0; i < taille; ++i) {
@@ -29,9 +53,10 @@ void effacerSecret(char* texte, std::size_t taille) {
     }
 }
 
-std::uint64_t sommeOctets(std::uint64_t somme, const char* octets, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        somme = (somme ^ static_cast<unsigned char>(octets[i])) * 1099511628211ULL;
+std::uint64_t sommeOctets(std::string_view texte) {
+    std::uint64_t somme = 14695981039346656037ULL;
+    for (const char octet : texte) {
+        somme = (somme ^ static_cast<unsigned char>(octet)) * 1099511628211ULL;
     }
     return somme;
 }
@@ -60,11 +85,8 @@ std::string cheminFinal(const char* chemin) {
 std::string cheminTemporaire(const std::string& cible) {
     const std::string dossier = dossierDe(cible);
     const std::string_view nom = std::string_view(cible).substr(dossier.size());
-    std::string temporaire = dossier;
-    temporaire.append(".")
-        .append(nom.substr(nom.starts_with('.') ? 1 : 0))
-        .append(".panier-nouveau");
-    return temporaire;
+    return dossier + "." + std::string(nom.substr(nom.starts_with('.') ? 1 : 0)) +
+           ".panier-nouveau";
 }
 
 int synchroniserDossiers(const std::vector<std::string>& chemins) {

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <array>
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unistd.h>
+#include <string_view>
 #include <vector>
 
 // What every part of the storage shares: where the shop's data lives, how a save ended, and
@@ -22,14 +21,6 @@ inline constexpr const char* FICHIER_CLIENTS = FICHIERS_DONNEES[1];
 inline constexpr const char* FICHIER_PROMOTIONS = FICHIERS_DONNEES[2];
 inline constexpr const char* FICHIER_MDP = FICHIERS_DONNEES[3];
 inline constexpr const char* FICHIER_JOURNAL = "donnee/.journal"; // a save of several files
-
-// Where the records a loader left in its file begin: a loader stops before the end of its
-// file at an unreadable record, a read error or a full table, and the next save of that
-// table copies this part back after the records it writes, so that nothing is dropped.
-struct PartieNonLue {
-    long debut = -1; // offset of its first non-blank character; -1: the file was read whole
-    int numero = 0;  // number of its first record, counted from 1
-};
 
 // How a save ended, from the writing of its temporaries to their durability: the quit's,
 // a checkout's, the password change's, --init's and the start's recovery alike.
@@ -54,30 +45,17 @@ struct IssueSauvegarde {
 // for a directory and EINVAL for a FIFO, a device or a socket.
 [[nodiscard]] int ouvrirRegulier(const char* chemin, int drapeaux);
 
-// Reads fd to its end, handing each block read to traiter(octets, n), which returns 0 or
-// an errno value that stops the reading; returns 0 or the failed step's errno.
-template <typename Traitement> [[nodiscard]] int lireJusquAuBout(int fd, Traitement traiter) {
-    std::array<char, 1 << 16> tampon{};
-    while (true) {
-        const ssize_t lus = ::read(fd, tampon.data(), tampon.size());
-        if (lus < 0 && errno == EINTR) {
-            continue;
-        }
-        if (lus <= 0) {
-            return lus < 0 ? errno : 0;
-        }
-        if (const int erreur = traiter(tampon.data(), static_cast<std::size_t>(lus)); erreur != 0) {
-            return erreur;
-        }
-    }
-}
+// Appends to *texte the regular file chemin (opened as ouvrirRegulier, drapeaux added to
+// O_RDONLY) from offset debut to its end; EFBIG (unread if its size tells) when the file holds
+// more than max bytes. Returns 0 or the errno value of the failed step.
+[[nodiscard]] int lireFichier(const char* chemin, int drapeaux, long debut, std::size_t max,
+                              std::string* texte);
 
 // Overwrites taille bytes of a secret in memory, in a way the compiler cannot drop.
 void effacerSecret(char* texte, std::size_t taille);
 
-// The checksum of a text: FNV-1a over 64 bits, continued from somme over n more bytes.
-inline constexpr std::uint64_t SOMME_VIDE = 14695981039346656037ULL;
-[[nodiscard]] std::uint64_t sommeOctets(std::uint64_t somme, const char* octets, std::size_t n);
+// The checksum of a text: FNV-1a over 64 bits.
+[[nodiscard]] std::uint64_t sommeOctets(std::string_view texte);
 
 // "a/b/c" gives "a/b/"; a name without a slash lives in "", the working directory.
 [[nodiscard]] std::string dossierDe(const std::string& chemin);
@@ -90,6 +68,6 @@ inline constexpr std::uint64_t SOMME_VIDE = 14695981039346656037ULL;
 // its single dot): a start finds what a crash left without scanning a folder.
 [[nodiscard]] std::string cheminTemporaire(const std::string& cible);
 
-// Makes durable the entries of the folder of each of chemins, each folder once, in the
-// order they first appear; stops at the first failure.
+// Syncs the folder of each of chemins, each once, in the order they first appear, so that
+// its entries are durable; stops at the first failure.
 [[nodiscard]] int synchroniserDossiers(const std::vector<std::string>& chemins);

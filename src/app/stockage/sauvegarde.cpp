@@ -1,13 +1,13 @@
 #include "stockage/sauvegarde.h"
 
 #include "console/sortie.h"
-#include "stockage/journal.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #ifdef __linux__
 #include <linux/capability.h>
 #include <sys/syscall.h>
@@ -24,52 +24,10 @@ struct Proprietaire {
 
 constexpr Proprietaire PRIVE{0600, static_cast<uid_t>(-1), static_cast<gid_t>(-1)};
 
-// The text an Ecriture writes, held in memory until it is written out in one go; wiped
-// before it is freed, as it may hold the password.
-class TexteEnMemoire {
-  public:
-    TexteEnMemoire() = default;
-    ~TexteEnMemoire() {
-        effacerSecret(texte_, taille_);
-        std::free(texte_); // NOLINT(cppcoreguidelines-no-malloc): open_memstream's buffer
-    }
-    TexteEnMemoire(const TexteEnMemoire&) = delete;
-    TexteEnMemoire& operator=(const TexteEnMemoire&) = delete;
-
-    // Runs ecrire on a memory stream; 0, or the errno value of the failure.
-    int remplir(const Ecriture& ecrire) {
-        std::FILE* flux = ::open_memstream(&texte_, &taille_);
-        if (flux == nullptr) {
-            return errno;
-        }
-        const bool ecrit = ecrire(flux);
-        const int erreur = errno;
-        if (std::fclose(flux) != 0) {
-            return errno;
-        }
-        return ecrit ? 0 : (erreur != 0 ? erreur : EIO);
-    }
-    [[nodiscard]] std::string_view texte() const { return {texte_, taille_}; }
-
-  private:
-    char* texte_ = nullptr;
-    std::size_t taille_ = 0;
-};
-
-// Writes the n bytes of octets to fd, adding them to *taille and *somme.
-int ajouter(int fd, const char* octets, std::size_t n, std::uint64_t* taille,
-            std::uint64_t* somme) {
-    *taille += n;
-    *somme = sommeOctets(*somme, octets, n);
-    return ecrireTout(fd, octets, n);
-}
-
-// Creates temporaire, owned as proprietaire says, holding texte and then the part of the
-// regular file source after offset debut (none for a negative debut); synced and closed. A
-// file found under that name is replaced. Its size and checksum go to *taille and *somme.
+// Creates temporaire, owned as proprietaire says, holding texte, synced and closed; a file
+// found under that name is replaced, and none is left on a failure.
 int creerFichier(const std::string& temporaire, const Proprietaire& proprietaire,
-                 std::string_view texte, const char* source, long debut, std::uint64_t* taille,
-                 std::uint64_t* somme) {
+                 std::string_view texte) {
     const int drapeaux = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
     int fd = ::open(temporaire.c_str(), drapeaux, 0600);
     if (fd < 0 && errno == EEXIST && ::unlink(temporaire.c_str()) == 0) {
@@ -80,24 +38,8 @@ int creerFichier(const std::string& temporaire, const Proprietaire& proprietaire
     }
     // The owner is kept where the system lets the session do so (not as another user).
     (void)::fchown(fd, proprietaire.utilisateur, proprietaire.groupe);
-    *taille = 0;
-    *somme = SOMME_VIDE;
-    int erreur = ::fchmod(fd, proprietaire.mode) != 0 ? errno : 0;
-    if (erreur == 0) {
-        erreur = ajouter(fd, texte.data(), texte.size(), taille, somme);
-    }
-    if (erreur == 0 && debut >= 0) {
-        const int suite = ouvrirRegulier(source, O_RDONLY);
-        erreur = suite < 0 ? errno : ::lseek(suite, debut, SEEK_SET) < 0 ? errno : 0;
-        if (erreur == 0) {
-            erreur = lireJusquAuBout(suite, [&](const char* octets, std::size_t n) {
-                return ajouter(fd, octets, n, taille, somme);
-            });
-        }
-        if (suite >= 0) {
-            ::close(suite);
-        }
-    }
+    int erreur =
+        ::fchmod(fd, proprietaire.mode) != 0 ? errno : ecrireTout(fd, texte.data(), texte.size());
     if (erreur == 0 && ::fsync(fd) != 0) {
         erreur = errno;
     }
@@ -137,8 +79,9 @@ bool estPointDeMontage(const std::string& chemin) {
     return false;
 }
 
-} // namespace
-
+// 0 when rename(2) can put a file of this process over cible (absent or not): not over a mount
+// point (EBUSY), nor, in a sticky folder not the user's, over another's file without the
+// right to act for any owner (EPERM).
 int verifierRemplacable(const std::string& cible) {
     const std::string dossier = dossierDe(cible);
     struct stat etatDossier {};
@@ -160,27 +103,9 @@ int verifierRemplacable(const std::string& cible) {
     return 0;
 }
 
-int ecrireTemporaire(const std::string& temporaire, std::string_view texte) {
-    std::uint64_t taille = 0;
-    std::uint64_t somme = 0;
-    return creerFichier(temporaire, PRIVE, texte, nullptr, -1, &taille, &somme);
-}
-
-Sauvegarde::~Sauvegarde() {
-    if (!engagee_) {
-        for (const Remplacement& remplacement : prets_) {
-            (void)::unlink(remplacement.temporaire.c_str());
-        }
-    }
-}
-
-int Sauvegarde::ajouter(const char* chemin, Droits droits, const Ecriture& ecrire,
-                        const PartieNonLue& suite) {
-    const std::string cible = cheminFinal(chemin);
-    if (cible.empty()) {
-        return errno;
-    }
-    Proprietaire proprietaire = PRIVE;
+// Who the new text of cible (a final target) belongs to: as the regular file it replaces,
+// which must be open to writing and replaceable, or new (0666 less the umask). 0 or errno.
+int proprietaireDe(const std::string& cible, Proprietaire* proprietaire) {
     struct stat etat {};
     if (::lstat(cible.c_str(), &etat) == 0) {
         if (!S_ISREG(etat.st_mode)) {
@@ -192,31 +117,208 @@ int Sauvegarde::ajouter(const char* chemin, Droits droits, const Ecriture& ecrir
             return errno;
         }
         ::close(fd);
-        proprietaire = {etat.st_mode & 07777, etat.st_uid, etat.st_gid};
+        *proprietaire = {etat.st_mode & 07777, etat.st_uid, etat.st_gid};
     } else if (errno == ENOENT) {
         const mode_t masque = ::umask(0);
         ::umask(masque);
-        proprietaire.mode = 0666 & ~masque;
+        proprietaire->mode = 0666 & ~masque;
     } else {
         return errno;
     }
-    if (droits == Droits::Prives) {
-        proprietaire.mode = 0600;
+    return verifierRemplacable(cible);
+}
+
+// The largest journal a start reads; a larger one is refused unread (EFBIG).
+constexpr std::size_t TAILLE_MAX_JOURNAL = 4096;
+
+// First line of a journal: "panier journal 3 N\n", N the count of its entries, 3 (the
+// tables) or 4 (the four data files); each entry follows, in the order of FICHIERS_DONNEES,
+// as "SIZE CHECKSUM TARGET\0", the checksum in 16 hexadecimal digits. The format before the
+// count ("panier journal 2\n") recorded the three tables.
+constexpr std::array<std::string_view, 3> ENTETES = {"panier journal 2\n", "panier journal 3 3\n",
+                                                     "panier journal 3 4\n"};
+
+// Whether all of chiffres is one number in base, put in *nombre.
+bool lireNombre(std::string_view chiffres, int base, std::uint64_t* nombre) {
+    const char* const fin = chiffres.data() + chiffres.size();
+    const auto [arret, erreur] = std::from_chars(chiffres.data(), fin, *nombre, base);
+    return erreur == std::errc() && arret == fin;
+}
+
+// The entries of a journal's text into *entrees, each the rename of a temporary over its
+// target: 0, or EINVAL when they are not as many as its count says, each over the final
+// target of FICHIERS_DONNEES[i] in turn.
+int lireEntrees(std::string_view texte, std::vector<Remplacement>* entrees) {
+    const auto* const entete = std::find_if(ENTETES.begin(), ENTETES.end(),
+                                            [texte](auto e) { return texte.starts_with(e); });
+    if (entete == ENTETES.end()) {
+        return EINVAL;
     }
-    if (const int erreur = verifierRemplacable(cible); erreur != 0) {
-        return erreur;
+    const std::size_t compte = entete == &ENTETES.back() ? 4 : 3;
+    texte.remove_prefix(entete->size());
+    while (!texte.empty() && entrees->size() < compte) {
+        const std::string_view ligne = texte.substr(0, texte.find('\0'));
+        const std::size_t espace = ligne.find(' ');
+        Remplacement entree{};
+        if (ligne.size() == texte.size() || espace == std::string_view::npos ||
+            ligne.size() <= espace + 18 || ligne[espace + 17] != ' ' ||
+            !lireNombre(ligne.substr(0, espace), 10, &entree.taille) ||
+            !lireNombre(ligne.substr(espace + 1, 16), 16, &entree.somme)) {
+            return EINVAL;
+        }
+        entree.chemin = FICHIERS_DONNEES.at(entrees->size());
+        entree.cible = ligne.substr(espace + 18);
+        if (entree.cible != cheminFinal(entree.chemin)) {
+            return EINVAL;
+        }
+        entree.temporaire = cheminTemporaire(entree.cible);
+        entrees->push_back(std::move(entree));
+        texte.remove_prefix(ligne.size() + 1);
     }
-    TexteEnMemoire texte;
-    if (const int erreur = texte.remplir(ecrire); erreur != 0) {
-        return erreur;
+    return texte.empty() && entrees->size() == compte ? 0 : EINVAL;
+}
+
+// Reads the journal, at most TAILLE_MAX_JOURNAL bytes, into *entrees; ENOENT when there is
+// none for this process: no donnee/ folder, or one it may not search (nor change).
+int lireJournal(std::vector<Remplacement>* entrees) {
+    std::string texte;
+    const int erreur = lireFichier(FICHIER_JOURNAL, O_NOFOLLOW, 0, TAILLE_MAX_JOURNAL, &texte);
+    struct stat etat {};
+    if (erreur == ENOTDIR || (erreur == EACCES && ::lstat(FICHIER_JOURNAL, &etat) != 0 &&
+                              errno == EACCES)) { // donnee/ itself may not be searched
+        return ENOENT;
     }
-    Remplacement remplacement{cheminTemporaire(cible),           cible, chemin, 0, 0,
-                              suite.debut < 0 ? 0 : suite.numero};
-    const int erreur = creerFichier(remplacement.temporaire, proprietaire, texte.texte(), chemin,
-                                    suite.debut, &remplacement.taille, &remplacement.somme);
+    return erreur != 0 ? erreur : lireEntrees(texte, entrees);
+}
+
+// Whether the regular file chemin (a last link not followed) holds exactly the new text of
+// entree: 0 when it does, EINVAL when it does not, else why it cannot be read.
+int verifierTexte(const std::string& chemin, const Remplacement& entree) {
+    std::string texte;
+    const int erreur = lireFichier(chemin.c_str(), O_NOFOLLOW, 0, entree.taille, &texte);
+    const bool meme = texte.size() == entree.taille && sommeOctets(texte) == entree.somme;
+    return erreur == 0 && meme ? 0 : erreur == 0 || erreur == EFBIG ? EINVAL : erreur;
+}
+
+// Whether the rename of entree can be done, or was done before the interruption (its
+// temporary then cleared): a temporary still there must hold the recorded text (else EINVAL),
+// and one already gone counts as renamed only when its target holds it (else ENOENT).
+int verifierEntree(Remplacement* entree) {
+    struct stat etat {};
+    if (::lstat(entree->temporaire.c_str(), &etat) != 0) {
+        const int erreur = errno != ENOENT ? errno : verifierTexte(entree->cible, *entree);
+        entree->temporaire.clear();
+        return erreur == EINVAL ? ENOENT : erreur;
+    }
+    if (::lstat(entree->cible.c_str(), &etat) == 0 && S_ISDIR(etat.st_mode)) {
+        return EISDIR;
+    }
+    const int erreur = verifierTexte(entree->temporaire, *entree);
+    return erreur != 0 ? erreur : verifierRemplacable(entree->cible);
+}
+
+// Removes the temporaries a crash may have left beside each data file's final target and the
+// journal, in the folders this process holds: elsewhere one may be a save in progress.
+void supprimerTemporaires(const Verrous& verrous) {
+    for (std::size_t i = 0; i <= FICHIERS_DONNEES.size(); ++i) {
+        const std::string cible =
+            cheminFinal(i < FICHIERS_DONNEES.size() ? FICHIERS_DONNEES.at(i) : FICHIER_JOURNAL);
+        if (!cible.empty() && verrous.tient(dossierDe(cible))) {
+            (void)::unlink(cheminTemporaire(cible).c_str());
+        }
+    }
+}
+
+// Records prets in the journal once every folder holding a temporary is synced: written
+// beside them, renamed into place and synced. One a start would refuse is not written (EINVAL,
+// or EFBIG beyond TAILLE_MAX_JOURNAL). 0 or the errno value; on a failure none is left.
+int ecrireJournal(const std::vector<Remplacement>& prets) {
+    std::string texte(ENTETES.at(prets.size() == 4 ? 2 : 1));
+    std::vector<std::string> temporaires;
+    for (const Remplacement& remplacement : prets) {
+        std::array<char, 64> nombres{};
+        const int n = std::snprintf(nombres.data(), nombres.size(), "%llu %016llx ",
+                                    static_cast<unsigned long long>(remplacement.taille),
+                                    static_cast<unsigned long long>(remplacement.somme));
+        texte.append(nombres.data(), static_cast<std::size_t>(n));
+        texte.append(remplacement.cible).push_back('\0');
+        temporaires.push_back(remplacement.temporaire);
+    }
+    const std::string temporaire = cheminTemporaire(FICHIER_JOURNAL);
+    // Only a journal that a start accepts is written.
+    std::vector<Remplacement> relues;
+    int erreur = texte.size() > TAILLE_MAX_JOURNAL ? EFBIG : lireEntrees(texte, &relues);
     if (erreur == 0) {
-        prets_.push_back(std::move(remplacement));
+        erreur = creerFichier(temporaire, PRIVE, texte);
     }
+    if (erreur != 0) {
+        return erreur;
+    }
+    // The temporaries, and the journal's own, must outlive a power cut once the journal does.
+    temporaires.push_back(temporaire);
+    erreur = synchroniserDossiers(temporaires);
+    if (erreur == 0 && ::rename(temporaire.c_str(), FICHIER_JOURNAL) != 0) {
+        erreur = errno;
+    }
+    if (erreur != 0) {
+        (void)::unlink(temporaire.c_str());
+    } else if (erreur = synchroniserDossiers({FICHIER_JOURNAL}); erreur != 0) {
+        // Not known to be durable: the save is given up, so no later start may complete it.
+        (void)::unlink(FICHIER_JOURNAL);
+    }
+    return erreur;
+}
+
+// Renames each temporary of lot (not emptied) over its target, syncs their folders and, with
+// the journal, removes it and syncs donnee/. At a failed rename Echec (no journal) or
+// Differee; NonConfirmee at a failed sync or removal, the journal then left as it is.
+IssueSauvegarde mettreEnPlace(const std::vector<Remplacement>& lot, bool journal) {
+    using Etat = IssueSauvegarde::Etat;
+    std::vector<std::string> dossiers;
+    for (const Remplacement& remplacement : lot) {
+        if (!remplacement.temporaire.empty() &&
+            ::rename(remplacement.temporaire.c_str(), remplacement.cible.c_str()) != 0) {
+            return {journal ? Etat::Differee : Etat::Echec, errno};
+        }
+        dossiers.push_back(remplacement.cible);
+    }
+    if (journal) {
+        dossiers.emplace_back(FICHIER_JOURNAL);
+    }
+    // Until the renames are known to be on disk the journal stays, to redo them.
+    int erreur = synchroniserDossiers(dossiers);
+    if (erreur == 0 && journal) {
+        erreur = ::unlink(FICHIER_JOURNAL) != 0 ? errno : synchroniserDossiers({FICHIER_JOURNAL});
+    }
+    return {erreur == 0 ? Etat::Faite : Etat::NonConfirmee, erreur};
+}
+
+} // namespace
+
+Sauvegarde::~Sauvegarde() {
+    if (!engagee_) {
+        for (const Remplacement& remplacement : prets_) {
+            (void)::unlink(remplacement.temporaire.c_str());
+        }
+    }
+}
+
+int Sauvegarde::ajouter(const char* chemin, std::string&& texte, int numeroSuite) {
+    const std::string cible = cheminFinal(chemin);
+    Proprietaire proprietaire = PRIVE;
+    int erreur = cible.empty() ? errno : proprietaireDe(cible, &proprietaire);
+    if (std::strcmp(chemin, FICHIER_MDP) == 0) {
+        proprietaire.mode = 0600; // the password file is its owner's alone
+    }
+    const std::string temporaire = cheminTemporaire(cible);
+    if (erreur == 0) {
+        erreur = creerFichier(temporaire, proprietaire, texte);
+    }
+    if (erreur == 0) {
+        prets_.push_back(
+            {temporaire, cible, chemin, texte.size(), sommeOctets(texte), numeroSuite});
+    }
+    effacerSecret(texte.data(), texte.size());
     return erreur;
 }
 
@@ -259,6 +361,28 @@ void signalerMiseSurDisque(const IssueSauvegarde& issue) {
     }
 }
 
+IssueSauvegarde reprendreSauvegarde(const Verrous& verrous, bool* trouve) {
+    using Etat = IssueSauvegarde::Etat;
+    std::vector<Remplacement> entrees;
+    int erreur = lireJournal(&entrees);
+    *trouve = erreur != ENOENT;
+    for (std::size_t i = 0; erreur == 0 && i < entrees.size(); ++i) {
+        erreur = verifierEntree(&entrees.at(i));
+    }
+    if (*trouve && erreur != 0) {
+        return {Etat::Differee, erreur};
+    }
+    IssueSauvegarde issue = *trouve ? mettreEnPlace(entrees, true) : IssueSauvegarde{};
+    struct stat etat {};
+    if (issue.etat != Etat::Faite && ::lstat(FICHIER_JOURNAL, &etat) == 0) {
+        // A start cannot go on while the journal stays: a later save would break its texts.
+        issue.etat = Etat::Differee;
+    } else {
+        supprimerTemporaires(verrous);
+    }
+    return issue;
+}
+
 IssueSauvegarde ouvrirDonnees(Verrous* verrous, bool liens) {
     if (!verrous->prendre(liens)) {
         return {IssueSauvegarde::Etat::Echec, EWOULDBLOCK};
@@ -293,7 +417,7 @@ bool boutiqueExistante() {
     return existe;
 }
 
-IssueSauvegarde creerBoutique(Verrous* verrous, const Ecriture& motDePasse) {
+IssueSauvegarde creerBoutique(Verrous* verrous, const std::string& motDePasse) {
     using Etat = IssueSauvegarde::Etat;
     const bool cree = !verrous->pris() && ::mkdir(DOSSIER_DONNEES, 0777) == 0;
     if (const int erreur = errno; !verrous->pris() && !cree && erreur != EEXIST) {
@@ -310,19 +434,16 @@ IssueSauvegarde creerBoutique(Verrous* verrous, const Ecriture& motDePasse) {
     IssueSauvegarde issue{Etat::Echec, EEXIST};
     if (!boutiqueExistante()) {
         Sauvegarde lot;
-        const Ecriture vide = [](std::FILE* /*flux*/) { return true; };
-        bool prets = true;
-        for (const char* chemin : FICHIERS_DONNEES) {
+        int erreur = 0;
+        for (std::size_t i = 0; i < FICHIERS_DONNEES.size() && erreur == 0; ++i) {
+            const char* const chemin = FICHIERS_DONNEES.at(i);
             const bool mdp = std::strcmp(chemin, FICHIER_MDP) == 0;
-            const int erreur = lot.ajouter(chemin, mdp ? Droits::Prives : Droits::Partages,
-                                           mdp ? motDePasse : vide);
+            erreur = lot.ajouter(chemin, mdp ? std::string(motDePasse) : std::string());
             if (erreur != 0) {
                 signalerEchecFichier(chemin, erreur);
-                prets = false;
-                break;
             }
         }
-        issue = prets ? lot.valider() : IssueSauvegarde{Etat::Echec, EIO};
+        issue = erreur == 0 ? lot.valider() : IssueSauvegarde{Etat::Echec, EIO};
     }
     if (issue.etat == Etat::Echec && cree && verrous->tient(DOSSIER_DONNEES)) {
         (void)::rmdir(DOSSIER_DONNEES); // emptied by the lot's end: no journal is left

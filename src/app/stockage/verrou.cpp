@@ -1,12 +1,17 @@
 #include "stockage/verrou.h"
 
 #include "console/sortie.h"
+#include "stockage/fichiers.h"
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,9 +38,9 @@ void signalerVerrou(const std::string& dossier, bool donnees, int erreur) {
 } // namespace
 
 Verrous::~Verrous() {
-    for (std::size_t i = 0; i < nombre_; ++i) {
-        if (dossiers_.at(i).fd >= 0) {
-            ::close(dossiers_.at(i).fd);
+    for (const Dossier& dossier : dossiers_) {
+        if (dossier.fd >= 0) {
+            ::close(dossier.fd);
         }
     }
 }
@@ -43,12 +48,12 @@ Verrous::~Verrous() {
 bool Verrous::prendre(bool liens) {
     pris_ = true;
     for (std::size_t i = 0; i <= (liens ? FICHIERS_DONNEES.size() : 0); ++i) {
-        const std::string cible = i == 0 ? "" : cheminFinal(FICHIERS_DONNEES.at(i - 1));
-        const std::string dossier = i == 0 ? DOSSIER_DONNEES : dossierDe(cible);
+        const std::string dossier =
+            i == 0 ? DOSSIER_DONNEES : dossierDe(cheminFinal(FICHIERS_DONNEES.at(i - 1)));
         // A missing folder (or a donnee that is no folder) holds nothing to protect.
         struct stat etat {};
         if (dossier.empty() || ::stat(dossier.c_str(), &etat) != 0 || !S_ISDIR(etat.st_mode) ||
-            trouver(dossier) >= 0) {
+            trouver(etat) != nullptr) {
             continue;
         }
         const int fd = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -56,7 +61,7 @@ bool Verrous::prendre(bool liens) {
         if (fd >= 0 && erreur != 0) {
             ::close(fd);
         }
-        dossiers_.at(nombre_++) = {etat.st_dev, etat.st_ino, erreur == 0 ? fd : -1};
+        dossiers_.push_back({etat.st_dev, etat.st_ino, erreur == 0 ? fd : -1});
         if (erreur != 0) {
             signalerVerrou(dossier, i == 0, erreur);
         }
@@ -67,20 +72,16 @@ bool Verrous::prendre(bool liens) {
     return true;
 }
 
-int Verrous::trouver(const std::string& dossier) const {
-    struct stat etat {};
-    if (::stat(dossier.empty() ? "." : dossier.c_str(), &etat) != 0) {
-        return -1;
-    }
-    for (std::size_t i = 0; i < nombre_; ++i) {
-        if (dossiers_.at(i).peripherique == etat.st_dev && dossiers_.at(i).inode == etat.st_ino) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+const Verrous::Dossier* Verrous::trouver(const struct stat& etat) const {
+    const auto dossier = std::find_if(dossiers_.begin(), dossiers_.end(), [&](const Dossier& d) {
+        return d.peripherique == etat.st_dev && d.inode == etat.st_ino;
+    });
+    return dossier == dossiers_.end() ? nullptr : &*dossier;
 }
 
 bool Verrous::tient(const std::string& dossier) const {
-    const int i = trouver(dossier);
-    return i >= 0 && dossiers_.at(static_cast<std::size_t>(i)).fd >= 0;
+    struct stat etat {};
+    const Dossier* trouve =
+        ::stat(dossier.empty() ? "." : dossier.c_str(), &etat) == 0 ? trouver(etat) : nullptr;
+    return trouve != nullptr && trouve->fd >= 0;
 }

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "stockage/fichiers.h"
-
-#include <array>
 #include <string>
-#include <sys/types.h>
+#include <sys/stat.h>
+#include <vector>
 
 // One session at a time: an exclusive, non-blocking flock on donnee/ itself and, for a
 // session, on every other folder the data files' links lead into, held for the object's
@@ -29,15 +27,14 @@ class Verrous {
     [[nodiscard]] bool tient(const std::string& dossier) const;
 
   private:
-    // The index of the folder dossier among those prendre met, locked or not; -1 if none.
-    [[nodiscard]] int trouver(const std::string& dossier) const;
-
     struct Dossier {
         dev_t peripherique;
         ino_t inode;
         int fd; // -1: not locked
     };
-    std::array<Dossier, 1 + FICHIERS_DONNEES.size()> dossiers_{};
-    std::size_t nombre_ = 0;
+    // The folder of etat among those prendre met, locked or not; null if none.
+    [[nodiscard]] const Dossier* trouver(const struct stat& etat) const;
+
+    std::vector<Dossier> dossiers_;
     bool pris_ = false;
 };
