@@ -14,10 +14,10 @@
 
 void verifInt(int* valeur) {
     *valeur = demander<int>(
-        {{"\033[31mERREUR : Veuillez entrer une valeur valide (entier positif) :\033[0m ",
-          Canal::Erreurs},
-         Vidage::ApresMessage,
-         true},
+        {.refus = {"\033[31mERREUR : Veuillez entrer une valeur valide (entier positif) :\033[0m ",
+                   Canal::Erreurs},
+         .vidage = Vidage::ApresMessage,
+         .viderSiAccepte = true},
         saisirEntier, [](int lu) { return lu >= 0; });
 }
 

@@ -6,9 +6,8 @@
 #include <cstddef>
 #include <cstdio>
 
-// Client core logic: the validated console readers, the searches over int columns, the
-// client file, the cart with its kitty arithmetic, its running totals and limit warnings,
-// and the checkout verdict.
+// Client core logic: the validated readers, the searches, the client file, the cart with its
+// kitty arithmetic, totals and limit warnings, and the checkout verdict.
 
 // Reads a non-negative int from standard input into *valeur, asking again after every
 // refusal; discards the rest of the accepted line.

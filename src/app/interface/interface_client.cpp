@@ -175,19 +175,18 @@ int global_client() {
                                  session.numClient, clients.numeros, clients.nbClients,
                                  articles.refs, articles.prix);
             break;
-        case 9:
+        case 9: {
             quitter_application(panier.refs, panier.nbLignes, articles.refs, articles.poids,
                                 articles.volumes, articles.prix, panier.quantites,
                                 clients.cagnottes, session.numClient, clients.numeros,
                                 clients.nbClients, budget, clients.etats, session.volumeMax,
                                 session.chargeMax, cagnotteChargee);
-            {
-                const IssueSauvegarde issue =
-                    sauvegarderAvecReprise([&] { return sauvegarderRegistre(clients); });
-                signalerMiseSurDisque(issue);
-                afficher("Au revoir !\n");
-                return issue.statut();
-            }
+            const IssueSauvegarde issue =
+                sauvegarderAvecReprise([&] { return sauvegarderRegistre(clients); });
+            signalerMiseSurDisque(issue);
+            afficher("Au revoir !\n");
+            return issue.statut();
+        }
         default: // 0: the menu is shown again
             break;
         }

@@ -183,10 +183,9 @@ int global_resp() {
 void menu_resp(int* choix) {
     affiche_resp();
     afficher("Vous choisissez: ");
-    *choix = demander<int>({{"Veuillez entrer un choix valide : ", Canal::Sortie},
-                            Vidage::AvantMessage,
-                            false,
-                            affiche_resp},
+    *choix = demander<int>({.refus = {"Veuillez entrer un choix valide : ", Canal::Sortie},
+                            .vidage = Vidage::AvantMessage,
+                            .menu = affiche_resp},
                            saisirEntier, [](int lu) { return lu >= 0 && lu <= 14; });
 }
 

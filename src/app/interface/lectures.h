@@ -7,9 +7,8 @@
 #include <functional>
 #include <type_traits>
 
-// The one read-until-valid loop of every dialogue of both interfaces, and the loops built on
-// it that both sessions share: a number looked up in a column, the yes/no answer, and the
-// question that follows a failed save. What the dialogues keep different is passed as data.
+// The one read-until-valid loop of every dialogue, what the dialogues keep different passed
+// as data, and the loops built on it that both sessions share.
 
 // The channel a refusal is written to.
 enum class Canal { Sortie, Erreurs };
