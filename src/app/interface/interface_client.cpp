@@ -22,9 +22,8 @@ constexpr const char* INVITE_QUANTITE = "Entrez la quantité : ";
 // least the excess is deducted, or paid with a free deduction offered.
 enum class FinPaiement { NonPaye, Paye, DeductionExigee, DeductionLibre };
 
-// What the checkout does for each verdict, walked once: whether the kitty's balance is shown,
-// then the verdict's text (nullptr for none), after the warnings when avecAlertes, and how
-// it ends.
+// What the checkout does for each verdict: whether the kitty's balance is shown, then the
+// verdict's text (nullptr for none), after the warnings when avecAlertes, and how it ends.
 struct Issue {
     VerdictPaiement verdict;
     bool soldeAffiche;
@@ -133,7 +132,6 @@ int global_client() {
             .cagnottes[trouver_index_client(session.numClient, clients.numeros, clients.nbClients)];
     const float budget = static_cast<float>(session.budget);
 
-    // The summary of choices 1 and 4, on the session's tables and settings as they stand.
     const auto recapitulatif = [&] {
         affiche_recap_panier(panier.refs, panier.nbLignes, articles.refs, articles.poids,
                              articles.volumes, articles.prix, panier.quantites, clients.cagnottes,

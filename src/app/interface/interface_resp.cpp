@@ -26,8 +26,7 @@ void affichArticles(const int* refs, const float* poids, const float* volumes, c
 
 namespace {
 
-// The password length of the whole system: the login and the change dialogue hold 20
-// characters.
+// The password length of the whole system, the login's and the change dialogue's.
 constexpr std::size_t LONGUEUR_MDP_MAX = 20;
 
 // The manager's yes/no questions: the rest of a refused line is discarded after the message.
