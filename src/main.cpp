@@ -1,7 +1,5 @@
-// Entry point: answers --help and --version, or makes a new shop with --init; otherwise says
-// the options it does not know and when donnee/ is missing or not writable, takes the session
-// locks on donnee/ and its links' folders, finishes a save a crash interrupted, asks which
-// interface to run and hands over to it. The exit status is 0 only when the session (or
+// Entry point: the options, --init, the notices about donnee/, the session locks and the
+// recovery, then the interface choice. The exit status is 0 only when the session (or
 // --init) ended with everything saved and every byte of output written.
 
 #include "console/entree.h"
@@ -19,6 +17,22 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// Asks for the interface until 1 (manager) or 2 (client) is typed and returns it; the rest
+// of the line after the choice stays in the input.
+int choixInterface() {
+    afficher("Choix de l'interface: \n");
+    afficher("1. Interface 'responsable': Pour les responsables\n");
+    afficher("2. Interface 'Client'     : Pour les clients\n");
+    const int choix = demander<int>(
+        {.refus = {"ERREUR : Veuillez entrer un choix valide (1 ou 2) : ", Canal::Sortie},
+         .vidage = Vidage::ApresMessage,
+         .invite = "Vous choisissez l'interface n°: "},
+        saisirEntier, [](int lu) { return lu == 1 || lu == 2; });
+    afficher("%s", choix == 1 ? "Vous avez choisi l'interface responsable.\n"
+                              : "Vous avez choisi l'interface client.\n");
+    return choix;
+}
 
 namespace {
 
@@ -104,26 +118,6 @@ void signalerOptionsInconnues(int argc, char** argv) {
     }
 }
 
-} // namespace
-
-// Asks for the interface until 1 (manager) or 2 (client) is typed and returns it; the rest
-// of the line after the choice stays in the input.
-int choixInterface() {
-    afficher("Choix de l'interface: \n");
-    afficher("1. Interface 'responsable': Pour les responsables\n");
-    afficher("2. Interface 'Client'     : Pour les clients\n");
-    const int choix =
-        demander<int>({"Vous choisissez l'interface n°: ",
-                       {"ERREUR : Veuillez entrer un choix valide (1 ou 2) : ", Canal::Sortie},
-                       Vidage::ApresMessage},
-                      saisirEntier, [](int lu) { return lu == 1 || lu == 2; });
-    afficher("%s", choix == 1 ? "Vous avez choisi l'interface responsable.\n"
-                              : "Vous avez choisi l'interface client.\n");
-    return choix;
-}
-
-namespace {
-
 // Says on standard error when the shop's data cannot be used as it stands: no donnee/ in
 // the working directory (named in full), or a donnee/ this process may not write in.
 void signalerDonnees() {
@@ -143,13 +137,15 @@ void signalerDonnees() {
     }
 }
 
-// The interface choice and the session it leads to; 0 when the session ended through its
-// menu with everything saved, 1 otherwise (end of input, no client registered, login
-// refused, save given up).
-int session() {
+// --init, or the interface choice and the session it leads to; 0 when the shop was made or
+// the session ended through its menu with everything saved, 1 otherwise (end of input, no
+// client registered, login refused, save given up).
+int dialogue(Demande demande) {
     try {
+        if (demande == Demande::Initialisation) {
+            return initialiser();
+        }
         if (choixInterface() == 1) {
-            // The manager session opens only on a correct password.
             return affichageConnexion() == 0 ? global_resp() : 1;
         }
         return global_client() == 0 ? 0 : 1;
@@ -186,11 +182,8 @@ int main(int argc, char** argv) {
     (void)std::signal(SIGXFSZ, SIG_IGN);
     // Before anything reads standard input or touches donnee/.
     const Demande demande = lireOptions(argc, argv);
-    if (demande == Demande::Repondue) {
-        return fermerSortie() ? 0 : 1;
-    }
-    if (demande == Demande::Initialisation) {
-        const int statut = initialiser();
+    if (demande != Demande::Session) {
+        const int statut = demande == Demande::Initialisation ? dialogue(demande) : 0;
         return fermerSortie() ? statut : 1;
     }
 
@@ -199,6 +192,6 @@ int main(int argc, char** argv) {
     // Held to the end of the session; a recovery not confirmed on disk makes its status 1.
     Verrous verrous;
     const IssueSauvegarde depart = ouvrirDonnees(&verrous, true);
-    const int statut = depart.tenue() ? std::max(session(), depart.statut()) : 1;
+    const int statut = depart.tenue() ? std::max(dialogue(demande), depart.statut()) : 1;
     return fermerSortie() ? statut : 1;
 }

@@ -14,10 +14,8 @@ namespace {
 // What lireOctet gives when a signal interrupted an interruptible wait.
 constexpr int INTERROMPUE = EOF - 1;
 
-// Standard input read with read(2) into a buffer of its own: tampon[debut, fin) is not taken
-// yet. Before a read that could wait (the buffer is empty and standard input is not a regular
-// file), standard output is flushed, so that every prompt is on screen, in a pipe or in a file
-// while the program waits for the answer; a script read from a file causes no flush at all.
+// Standard input read with read(2): tampon[debut, fin) is not taken yet. A read could wait
+// when the buffer is empty and standard input is not a regular file.
 struct EntreeStandard {
     char tampon[std::size_t{1} << 16]{};
     std::size_t debut = 0;

@@ -3,7 +3,7 @@
 #include "console/balayage.h"
 #include "console/entree.h"
 #include "console/sortie.h"
-#include "core_logic/responsable.h"
+#include "stockage/fichiers.h"
 
 #include <algorithm>
 #include <cerrno>

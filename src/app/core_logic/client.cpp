@@ -14,11 +14,10 @@
 
 void verifInt(int* valeur) {
     *valeur = demander<int>(
-        {nullptr,
-         {"\033[31mERREUR : Veuillez entrer une valeur valide (entier positif) :\033[0m ",
-          Canal::Erreurs},
-         Vidage::ApresMessage,
-         true},
+        {.refus = {"\033[31mERREUR : Veuillez entrer une valeur valide (entier positif) :\033[0m ",
+                   Canal::Erreurs},
+         .vidage = Vidage::ApresMessage,
+         .viderSiAccepte = true},
         saisirEntier, [](int lu) { return lu >= 0; });
 }
 
@@ -26,8 +25,7 @@ void verifFloat(float* valeur) {
     // Not-a-number and infinity are refused like a negative value: neither may reach a
     // table, a balance or a file.
     *valeur = demander<float>(
-        {nullptr,
-         {"\033[31mERREUR : Veuillez entrer une valeur valide (valeur positive) :\033[0m ",
+        {{"\033[31mERREUR : Veuillez entrer une valeur valide (valeur positive) :\033[0m ",
           Canal::Erreurs},
          Vidage::ApresMessage},
         saisirReel, [](float lu) { return std::isfinite(lu) && lu >= 0.0F; });
@@ -175,7 +173,7 @@ BilanPanier bilan_panier(const int* refsPanier, int nbLignes, const int* refs, c
                          const float* volumes, const float* prix, const int* quantites,
                          float volumeMax, float chargeMax, float budget) {
     BilanPanier bilan{};
-    char alerte[TAILLE_ALERTE]{};
+    char alerte[100]{};
     for (int ligne = 0; ligne < nbLignes; ++ligne) {
         const int article = trouver_article_du_panier(refsPanier[ligne], refs);
         if (article == -1) {

@@ -6,9 +6,8 @@
 #include <cstddef>
 #include <cstdio>
 
-// Client core logic: the validated console readers, the searches over int columns, the
-// client file, the cart with its kitty arithmetic, its running totals and limit warnings,
-// and the checkout verdict.
+// Client core logic: the validated readers, the searches, the client file, the cart with its
+// kitty arithmetic, totals and limit warnings, and the checkout verdict.
 
 // Reads a non-negative int from standard input into *valeur, asking again after every
 // refusal; discards the rest of the accepted line.
@@ -95,10 +94,8 @@ void supprimer_article(int* refsPanier, int* quantites, int* nbLignes, int ref, 
                        const int* numeros, int nbClients, const int* refs, const float* prix,
                        float* cagnottes);
 
-// Size of the limit-warning text (at most 199 bytes and its terminating zero) and of the
-// buffer one warning is formatted into.
+// Size of the limit-warning text: at most 199 bytes and its terminating zero.
 inline constexpr std::size_t TAILLE_ALERTES = 200;
-inline constexpr std::size_t TAILLE_ALERTE = 100;
 
 // Running totals of a cart and the limit warnings raised along its lines, as the summary
 // and the checkout build them.

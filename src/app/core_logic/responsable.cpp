@@ -152,12 +152,11 @@ char decaler(char c, char premiere, int decalage) {
 } // namespace
 
 void chiffrementCesar(char* texte, int decalage) {
-    const std::size_t longueur = std::strlen(texte);
-    for (std::size_t i = 0; i < longueur; ++i) {
-        if (texte[i] >= 'a' && texte[i] <= 'z') {
-            texte[i] = decaler(texte[i], 'a', decalage);
-        } else if (texte[i] >= 'A' && texte[i] <= 'Z') {
-            texte[i] = decaler(texte[i], 'A', decalage);
+    for (char* c = texte; *c != '\0'; ++c) {
+        if (*c >= 'a' && *c <= 'z') {
+            *c = decaler(*c, 'a', decalage);
+        } else if (*c >= 'A' && *c <= 'Z') {
+            *c = decaler(*c, 'A', decalage);
         }
     }
 }

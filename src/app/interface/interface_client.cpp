@@ -15,128 +15,97 @@
 
 namespace {
 
-constexpr const char* QUESTION_DEDUCTION =
-    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
-constexpr const char* INVITE_MONTANT = "Entrez le montant à déduire de votre cagnotte : ";
 constexpr const char* INVITE_REFERENCE = "Entrez la référence de l'article : ";
 constexpr const char* INVITE_QUANTITE = "Entrez la quantité : ";
-constexpr const char* REFUS_HORS_PANIER =
-    "\033[31mERREUR : Article non trouvé dans le panier. Veuillez entrer une référence "
-    "valide :\033[0m ";
-
-// The client's yes/no questions: a refused line is discarded before the message.
-int saisirOuiNon() {
-    return saisirOuiNon(
-        {"\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non :\033[0m ", Canal::Erreurs},
-        Vidage::AvantMessage);
-}
 
 // How a checkout ends once its verdict is told: not paid, paid, paid only if an amount of at
 // least the excess is deducted, or paid with a free deduction offered.
 enum class FinPaiement { NonPaye, Paye, DeductionExigee, DeductionLibre };
 
-// What the checkout does for each verdict, walked once: the verdict's line shown with the
-// warnings (raison) or alone before them (ligne, "" for none), whether the kitty's balance
-// is shown, how it ends, and whether the boot is full (the one verdict a cart with no client
-// found can get).
+// What the checkout does for each verdict: whether the kitty's balance is shown, then the
+// verdict's text (nullptr for none), after the warnings when avecAlertes, and how it ends.
 struct Issue {
     VerdictPaiement verdict;
-    const char* raison;
-    const char* ligne;
     bool soldeAffiche;
+    const char* texte;
+    bool avecAlertes;
     FinPaiement fin;
-    bool coffrePlein;
 };
 
 constexpr const char* COFFRE_PLEIN = "Vous ne pourrez pas payer. De plus vous ne pourrez pas "
                                      "utiliser votre cagnotte car votre coffre est plein.\n";
 
 constexpr Issue ISSUES[] = {
-    {VerdictPaiement::VolumeDepasse, COFFRE_PLEIN, "", false, FinPaiement::NonPaye, true},
-    {VerdictPaiement::ChargeDepassee, COFFRE_PLEIN, "", false, FinPaiement::NonPaye, true},
-    {VerdictPaiement::SuspenduHorsBudget,
+    {VerdictPaiement::VolumeDepasse, false, COFFRE_PLEIN, true, FinPaiement::NonPaye},
+    {VerdictPaiement::ChargeDepassee, false, COFFRE_PLEIN, true, FinPaiement::NonPaye},
+    {VerdictPaiement::SuspenduHorsBudget, false,
      "Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre cagnotte car votre "
      "carte est suspendu.\n",
-     "", false, FinPaiement::NonPaye, false},
-    {VerdictPaiement::Suspendu, nullptr,
+     true, FinPaiement::NonPaye},
+    {VerdictPaiement::Suspendu, false,
      "Vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n", false,
-     FinPaiement::Paye, false},
-    {VerdictPaiement::CagnotteInsuffisante,
+     FinPaiement::Paye},
+    {VerdictPaiement::CagnotteInsuffisante, true,
      "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la "
      "déduire et payer\n",
-     "", true, FinPaiement::NonPaye, false},
-    {VerdictPaiement::CagnotteSuffisante,
+     true, FinPaiement::NonPaye},
+    {VerdictPaiement::CagnotteSuffisante, true,
      "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour déduire "
      "le prix.\n",
-     "", true, FinPaiement::DeductionExigee, false},
-    {VerdictPaiement::DansLeBudget, nullptr, "", true, FinPaiement::DeductionLibre, false},
+     true, FinPaiement::DeductionExigee},
+    {VerdictPaiement::DansLeBudget, true, nullptr, false, FinPaiement::DeductionLibre},
 };
 
-// The budget is handed on as a float, so it must be a positive value a float can hold.
-bool budgetValide(double budget) {
-    return std::isfinite(budget) && budget > 0.0 && budget <= static_cast<double>(FLT_MAX);
-}
-
-// Reads a reference with verifInt until it stands among the first nbLignes cart lines;
-// returns the first such line.
-int saisirLigneDuPanier(const int* refsPanier, int nbLignes, int* ref) {
+// The cart line a dialogue works on: -1, said, for an empty cart; else prints invite, reads a
+// reference with verifInt until one in the cart (through *ref) and returns its first line.
+int choisirLigneDuPanier(const char* invite, const int* refsPanier, int nbLignes, int* ref) {
+    if (nbLignes <= 0) {
+        signaler("\033[31mERREUR : Le panier est vide.\033[0m\n");
+        return -1;
+    }
+    afficher("%s", invite);
     return saisirDansColonne(refsPanier, nbLignes, Recherche::Present,
-                             {REFUS_HORS_PANIER, Canal::Erreurs}, ref);
+                             {"\033[31mERREUR : Article non trouvé dans le panier. Veuillez "
+                              "entrer une référence valide :\033[0m ",
+                              Canal::Erreurs},
+                             ref);
 }
 
 void refuserMontantTropEleve() {
     signaler("\033[31mERREUR : Montant trop élevé, opération refusée.\033[0m\n");
 }
 
-void signalerPanierVide() {
-    signaler("\033[31mERREUR : Le panier est vide.\033[0m\n");
-}
-
-// Over budget with kitty enough to cover the excess: asks until an amount of at least the
-// excess is actually deducted.
-void deduireAuMoins(float excedent, int client, int numClient, const int* numeros, float* cagnottes,
-                    int nbClients) {
-    float montant = 0.0F;
+// The kitty question of a checkout that ends as fin, DeductionExigee or DeductionLibre, and
+// the deduction a yes asks for: any amount, once, within the budget; over it, amounts are
+// asked until one of at least excedent is actually deducted. False when not paid.
+bool proposerDeduction(FinPaiement fin, float excedent, int client, int numClient,
+                       const int* numeros, float* cagnottes, int nbClients) {
+    afficher(
+        "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ");
+    if (saisirOuiNon() == 0) {
+        // Within the budget the payment does not depend on the kitty.
+        return fin == FinPaiement::DeductionLibre;
+    }
+    const bool exigee = fin == FinPaiement::DeductionExigee;
     for (;;) {
-        afficher("%s", INVITE_MONTANT);
+        float montant = 0.0F;
+        afficher("Entrez le montant à déduire de votre cagnotte : ");
         verifFloat(&montant);
-        while (montant < excedent) {
+        if (exigee && montant < excedent) {
             signaler("\033[31mERREUR : Vous devez déduire suffisamment pour payer l'intégralité "
                      "du montant dû.\033[0m\n");
             afficher("Montant minimum à déduire pour payer : %.2f\n",
                      static_cast<double>(excedent));
-            afficher("%s", INVITE_MONTANT);
-            verifFloat(&montant);
+            continue;
         }
-        // deduire_cagnotte refuses exactly this case ("Cagnotte insuffisante"); the amount
-        // is then asked again, as the payment is not made without the deduction.
+        // deduire_cagnotte refuses a balance below the amount ("Cagnotte insuffisante"): over
+        // the budget the amount is then asked again, as the payment needs the deduction.
         const bool couvert = !(cagnottes[client] < montant);
         deduire_cagnotte(numClient, montant, numeros, cagnottes, nbClients);
-        if (couvert) {
-            return;
+        if (couvert || !exigee) {
+            return true;
         }
     }
-}
-
-// The kitty question of a checkout that ends as fin, DeductionExigee or DeductionLibre, with
-// the deduction the answer asks for. Returns false when the payment is not made.
-bool proposerDeduction(FinPaiement fin, float excedent, int client, int numClient,
-                       const int* numeros, float* cagnottes, int nbClients) {
-    afficher("%s", QUESTION_DEDUCTION);
-    const bool deduire = saisirOuiNon() == 1;
-    if (fin == FinPaiement::DeductionExigee) {
-        if (deduire) {
-            deduireAuMoins(excedent, client, numClient, numeros, cagnottes, nbClients);
-        }
-        return deduire;
-    }
-    if (deduire) { // within the budget the payment does not depend on the kitty
-        float montant = 0.0F;
-        afficher("%s", INVITE_MONTANT);
-        verifFloat(&montant);
-        deduire_cagnotte(numClient, montant, numeros, cagnottes, nbClients);
-    }
-    return true;
 }
 
 } // namespace
@@ -161,20 +130,18 @@ int global_client() {
     const float cagnotteChargee =
         clients
             .cagnottes[trouver_index_client(session.numClient, clients.numeros, clients.nbClients)];
+    const float budget = static_cast<float>(session.budget);
 
-    // The summary of choices 1 and 4, on the session's tables and settings as they stand.
     const auto recapitulatif = [&] {
         affiche_recap_panier(panier.refs, panier.nbLignes, articles.refs, articles.poids,
                              articles.volumes, articles.prix, panier.quantites, clients.cagnottes,
                              session.numClient, clients.numeros, clients.nbClients,
-                             session.volumeMax, session.chargeMax,
-                             static_cast<float>(session.budget));
+                             session.volumeMax, session.chargeMax, budget);
     };
 
     int choix = 0;
     for (;;) {
         menu_client(&choix);
-        const float budget = static_cast<float>(session.budget);
         switch (choix) {
         case 1:
             recapitulatif();
@@ -206,19 +173,18 @@ int global_client() {
                                  session.numClient, clients.numeros, clients.nbClients,
                                  articles.refs, articles.prix);
             break;
-        case 9:
+        case 9: {
             quitter_application(panier.refs, panier.nbLignes, articles.refs, articles.poids,
                                 articles.volumes, articles.prix, panier.quantites,
                                 clients.cagnottes, session.numClient, clients.numeros,
                                 clients.nbClients, budget, clients.etats, session.volumeMax,
                                 session.chargeMax, cagnotteChargee);
-            {
-                const IssueSauvegarde issue =
-                    sauvegarderAvecReprise([&] { return sauvegarderRegistre(clients); });
-                signalerMiseSurDisque(issue);
-                afficher("Au revoir !\n");
-                return issue.statut();
-            }
+            const IssueSauvegarde issue =
+                sauvegarderAvecReprise([&] { return sauvegarderRegistre(clients); });
+            signalerMiseSurDisque(issue);
+            afficher("Au revoir !\n");
+            return issue.statut();
+        }
         default: // 0: the menu is shown again
             break;
         }
@@ -237,11 +203,13 @@ void configurer_session_client(const int* numeros, int nbClients, double* budget
     if (saisirOuiNon() == 1) {
         afficher("Entrez le budget à ne pas dépasser : ");
         *budget = demander<double>(
-            {nullptr,
-             {"\033[31mERREUR : Veuillez entrer un budget valide (nombre positif) :\033[0m ",
+            {{"\033[31mERREUR : Veuillez entrer un budget valide (nombre positif) :\033[0m ",
               Canal::Erreurs},
              Vidage::AvantMessage},
-            saisirReelDouble, budgetValide);
+            saisirReelDouble, [](double lu) {
+                // Handed on as a float: a positive value a float can hold.
+                return std::isfinite(lu) && lu > 0.0 && lu <= static_cast<double>(FLT_MAX);
+            });
     }
 
     afficher("Veuillez saisir la taille disponible du véhicule (en litres) : ");
@@ -254,8 +222,7 @@ void menu_client(int* choix) {
     affiche_client();
     afficher("Vous choisissez: ");
     *choix = demander<int>(
-        {nullptr,
-         {"\033[31mERREUR : Veuillez entrer un choix valide :\033[0m ", Canal::Erreurs},
+        {{"\033[31mERREUR : Veuillez entrer un choix valide :\033[0m ", Canal::Erreurs},
          Vidage::AvantMessage},
         saisirEntier, [](int lu) { return lu >= 0 && lu <= 9 && lu != 7 && lu != 8; });
 }
@@ -332,13 +299,11 @@ void ajouter_article_au_panier(int numClient, const int* refs, const float* poid
 void supprimer_article_du_panier(int* refsPanier, int* quantites, int* nbLignes, float* cagnottes,
                                  int numClient, const int* numeros, int nbClients, const int* refs,
                                  const float* prix) {
-    if (*nbLignes <= 0) {
-        signalerPanierVide();
+    int ref = 0;
+    if (choisirLigneDuPanier("Entrez la référence de l'article à supprimer : ", refsPanier,
+                             *nbLignes, &ref) == -1) {
         return;
     }
-    int ref = 0;
-    afficher("Entrez la référence de l'article à supprimer : ");
-    (void)saisirLigneDuPanier(refsPanier, *nbLignes, &ref);
     supprimer_article(refsPanier, quantites, nbLignes, ref, numClient, numeros, nbClients, refs,
                       prix, cagnottes);
     afficher("\033[32mArticle supprimé du panier avec succès.\033[0m\n");
@@ -347,13 +312,11 @@ void supprimer_article_du_panier(int* refsPanier, int* quantites, int* nbLignes,
 void modifier_quantite_article_panier(const int* refsPanier, int* quantites, const int* nbLignes,
                                       float* cagnottes, int numClient, const float* prix,
                                       const int* refs, int nbClients, const int* numeros) {
-    if (*nbLignes <= 0) {
-        signalerPanierVide();
+    int ref = 0;
+    const int ligne = choisirLigneDuPanier(INVITE_REFERENCE, refsPanier, *nbLignes, &ref);
+    if (ligne == -1) {
         return;
     }
-    int ref = 0;
-    afficher("%s", INVITE_REFERENCE);
-    const int ligne = saisirLigneDuPanier(refsPanier, *nbLignes, &ref);
     int quantite = 0;
     afficher("%s", INVITE_QUANTITE);
     verifInt(&quantite);
@@ -388,7 +351,6 @@ void reinitialiser_panier(int* refsPanier, int* quantites, int* nbLignes, float*
         supprimer_article(refsPanier, quantites, nbLignes, refsPanier[0], numClient, numeros,
                           nbClients, refs, prix, cagnottes);
     }
-    *nbLignes = 0;
     afficher("\033[32mLe panier a été réinitialisé avec succès.\033[0m\n");
 }
 
@@ -441,43 +403,38 @@ void quitter_application(const int* refsPanier, int nbLignes, const int* refs, c
     }
     afficher("Volume utilise : %.2f litres\n", static_cast<double>(bilan.volumeTotal));
     afficher("Charge Actuelle: %.2f kg\n", static_cast<double>(bilan.poidsTotal));
-
-    // An unpaid cart earns nothing: the credits its lines brought to the kitty are taken
-    // back, no deduction having been made on these paths.
-    const auto nonPaye = [&] {
-        afficher("Payement non effectué.\n");
-        if (client != -1) {
-            cagnottes[client] = cagnotteChargee;
-            afficher("Les crédits de cagnotte de ce panier sont annulés ; la cagnotte revient à "
-                     "%.2f euros.\n",
-                     static_cast<double>(cagnotteChargee));
-        }
-    };
-
-    const VerdictPaiement verdict = verdict_paiement(
-        bilan.poidsTotal, bilan.volumeTotal, bilan.prixTotal, volumeMax, chargeMax, budget,
-        client == -1 ? 0 : etats[client], client == -1 ? 0.0F : cagnottes[client]);
-    const Issue& issue =
-        *std::find_if(std::begin(ISSUES), std::end(ISSUES),
-                      [&](const Issue& ligne) { return ligne.verdict == verdict; });
-    if (client == -1 && !issue.coffrePlein) {
+    if (client == -1) {
         afficher("Payement non effectué.\n"); // cannot happen: the set-up found the client
         return;
     }
-    afficher("%s", issue.ligne);
+
+    const VerdictPaiement verdict =
+        verdict_paiement(bilan.poidsTotal, bilan.volumeTotal, bilan.prixTotal, volumeMax, chargeMax,
+                         budget, etats[client], cagnottes[client]);
+    const Issue& issue =
+        *std::find_if(std::begin(ISSUES), std::end(ISSUES),
+                      [&](const Issue& ligne) { return ligne.verdict == verdict; });
     // Any status other than 0 and 1 is treated as active, without the balance line.
     if (issue.soldeAffiche && etats[client] == 0) {
         afficher("Cagnotte totale : %.2f euros\n", static_cast<double>(cagnottes[client]));
     }
-    if (issue.raison != nullptr) {
+    if (issue.avecAlertes) {
         afficher("Attention : %s", bilan.texteAlertes);
-        afficher("%s", issue.raison);
+    }
+    if (issue.texte != nullptr) {
+        afficher("%s", issue.texte);
     }
     if (issue.fin == FinPaiement::NonPaye ||
         (issue.fin != FinPaiement::Paye &&
          !proposerDeduction(issue.fin, bilan.prixTotal - budget, client, numClient, numeros,
                             cagnottes, nbClients))) {
-        nonPaye();
+        afficher("Payement non effectué.\n");
+        // An unpaid cart earns nothing: the credits its lines brought to the kitty are taken
+        // back, no deduction having been made on these paths.
+        cagnottes[client] = cagnotteChargee;
+        afficher("Les crédits de cagnotte de ce panier sont annulés ; la cagnotte revient à "
+                 "%.2f euros.\n",
+                 static_cast<double>(cagnotteChargee));
         return;
     }
     afficher("Payement effectué.\n");

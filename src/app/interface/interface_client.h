@@ -3,9 +3,9 @@
 // Client interface: the console dialogues of the client session.
 
 // Runs the whole client session: loads articles and clients, set-up, menu loop, and on
-// choice 9 checkout, save of the client file and goodbye. Returns 0 then, or 1 when the
-// save failed and was given up; returns -1, having written a message to standard error,
-// asked nothing and written no file, when no client is registered.
+// choice 9 checkout, save of the client file and goodbye. Returns 0 once it is saved and on
+// disk, else 1; -1, having written a message to standard error, asked nothing and written
+// no file, when no client is registered.
 [[nodiscard]] int global_client();
 
 // Set-up dialogue: reads a registered client number into *numClient, the budget into *budget

@@ -26,14 +26,11 @@ void affichArticles(const int* refs, const float* poids, const float* volumes, c
 
 namespace {
 
-// The password length of the whole system: the login and the change dialogue hold 20
-// characters.
+// The password length of the whole system, the login's and the change dialogue's.
 constexpr std::size_t LONGUEUR_MDP_MAX = 20;
 
-constexpr const char* INVITE_MDP = "Entrer le mot de passe responsable : ";
-
 // The manager's yes/no questions: the rest of a refused line is discarded after the message.
-int saisirOuiNon() {
+int saisirOuiNonResp() {
     return saisirOuiNon(
         {"\033[31mERREUR : Veuillez entrer un choix valide ! : \033[0m", Canal::Erreurs},
         Vidage::ApresMessage);
@@ -59,20 +56,30 @@ void afficherLigneClient(int numero, float cagnotte, int etat) {
     afficher("\t %d\t\t %.2f\t\t %d\n\n", numero, static_cast<double>(cagnotte), etat);
 }
 
+// The client a dialogue works on: -1, said, when none is registered; otherwise asks for a
+// number until a registered one is typed, each miss answered with refus, and returns its index.
+int choisirClient(const int* numeros, int nbClients, const char* refus) {
+    // No number could answer the question: back to the menu instead of asking for ever.
+    if (nbClients <= 0) {
+        signaler("\033[31mERREUR : Aucun client enregistré.\033[0m\n");
+        return -1;
+    }
+    afficher("Entrez le numéro du client : ");
+    int numero = 0;
+    return saisirDansColonne(numeros, nbClients, Recherche::Present, {refus, Canal::Erreurs},
+                             &numero);
+}
+
 } // namespace
 
 int affichageConnexion() {
     viderLigne();
-    std::string saisie = saisirSecret(INVITE_MDP, FormeSecret::Ligne);
+    std::string saisie = saisirSecret("Entrer le mot de passe responsable : ", FormeSecret::Ligne);
     // A longer line, or one holding a NUL byte (whose tail the comparison would not see),
     // can never be the stored password.
-    int resultat = -2;
-    if (saisie.size() <= LONGUEUR_MDP_MAX && saisie.find('\0') == std::string::npos) {
-        char motDePasse[LONGUEUR_MDP_MAX + 1]{};
-        std::copy(saisie.begin(), saisie.end(), motDePasse); // zero-filled: stays terminated
-        resultat = decodageMDP(motDePasse);
-        effacerSecret(motDePasse, sizeof motDePasse);
-    }
+    const int resultat = saisie.size() <= LONGUEUR_MDP_MAX && saisie.find('\0') == std::string::npos
+                             ? decodageMDP(saisie.data())
+                             : -2;
     effacerSecret(saisie.data(), saisie.size());
 
     if (resultat == 0) {
@@ -155,16 +162,14 @@ int global_resp() {
         case 14: {
             const IssueSauvegarde issue = sauvegarderAvecReprise(
                 [&] { return sauvegarderTables(articles, clients, promotions); });
-            if (!issue.tenue()) {
-                afficher("Au revoir !\n");
-                return 1;
+            if (issue.tenue()) {
+                afficher("Sauvegarde des articles effectuée.\n");
+                afficher("Sauvegarde des clients effectuée.\n");
+                afficher("Sauvegarde des réductions effectuée.\n");
+                signalerMiseSurDisque(issue);
             }
-            afficher("Sauvegarde des articles effectuée.\n");
-            afficher("Sauvegarde des clients effectuée.\n");
-            afficher("Sauvegarde des réductions effectuée.\n");
-            signalerMiseSurDisque(issue);
             afficher("Au revoir !\n");
-            // A save left to the next start, or not confirmed on disk, is not complete.
+            // Only a save done and on disk ends the session with status 0.
             return std::max(statutMdp, issue.statut());
         }
         default: // 0, the only other choice menu_resp lets through
@@ -177,11 +182,9 @@ int global_resp() {
 void menu_resp(int* choix) {
     affiche_resp();
     afficher("Vous choisissez: ");
-    *choix = demander<int>({nullptr,
-                            {"Veuillez entrer un choix valide : ", Canal::Sortie},
-                            Vidage::AvantMessage,
-                            false,
-                            affiche_resp},
+    *choix = demander<int>({.refus = {"Veuillez entrer un choix valide : ", Canal::Sortie},
+                            .vidage = Vidage::AvantMessage,
+                            .menu = affiche_resp},
                            saisirEntier, [](int lu) { return lu >= 0 && lu <= 14; });
 }
 
@@ -253,60 +256,45 @@ void affichAjoutClient(const int* numeros, int nbClients, int* numero) {
 }
 
 void suppressionClient(int* numeros, float* cagnottes, int* etats, int* nbClients) {
-    // No number could answer the question: back to the menu instead of asking for ever.
-    if (*nbClients <= 0) {
-        signaler("\033[31mERREUR : Aucun client enregistré.\033[0m\n");
+    const int i = choisirClient(numeros, *nbClients,
+                                "\033[31mERREUR : Client %d non trouvé. Veuillez entrer un numéro "
+                                "valide :\033[0m ");
+    if (i == -1) {
         return;
     }
-    afficher("Entrez le numéro du client : ");
-    int numero = 0;
-    const int i = saisirDansColonne(numeros, *nbClients, Recherche::Present,
-                                    {"\033[31mERREUR : Client %d non trouvé. Veuillez entrer un "
-                                     "numéro valide :\033[0m ",
-                                     Canal::Erreurs},
-                                    &numero);
     afficher("Êtes-vous sur de vouloir supprimer ce client ? ( Oui = 1 / Non = 0 ) : ");
-    if (saisirOuiNon() == 0) {
+    if (saisirOuiNonResp() == 0) {
         afficher("\t Le client %d n'a pas été supprimé.\n", numeros[i]);
         return;
     }
-    const int supprime = numeros[i];
+    afficher("\033[32mLe client %d a été supprimé avec succès.\033[0m\n", numeros[i]);
     retirerLigne(i, *nbClients, numeros, cagnottes, etats);
-    afficher("\033[32mLe client %d a été supprimé avec succès.\033[0m\n", supprime);
     --*nbClients;
 }
 
 void affichModifClient(const int* numeros, int* etats, int nbClients) {
-    if (nbClients <= 0) {
-        signaler("\033[31mERREUR : Aucun client enregistré.\033[0m\n");
+    const int i = choisirClient(
+        numeros, nbClients,
+        "\033[31mERREUR : Client non trouvé. Veuillez entrer un numéro valide :\033[0m ");
+    if (i == -1) {
         return;
     }
-    afficher("Entrez le numéro du client : ");
-    int numero = 0;
-    const int i = saisirDansColonne(
-        numeros, nbClients, Recherche::Present,
-        {"\033[31mERREUR : Client non trouvé. Veuillez entrer un numéro valide :\033[0m ",
-         Canal::Erreurs},
-        &numero);
-    if (etats[i] == 0) {
-        afficher("La cagnotte du client n'est pas suspendu, voulez-vous le suspendre ? ( Oui = "
-                 "1 / Non = 0 ) : ");
-        if (saisirOuiNon() == 1) {
-            etats[i] = 1;
-            afficher("La cagnotte est maintenant suspendu\n");
-            return;
-        }
-    } else {
+    const bool suspendu = etats[i] != 0;
+    if (suspendu) {
         afficher("La cagnotte du client %d est suspendue, voulez-vous l'activer à nouveau ? ( "
                  "Oui = 1 / Non = 0 ) : ",
                  numeros[i]);
-        if (saisirOuiNon() == 1) {
-            etats[i] = 0;
-            afficher("La cagnotte n'est plus suspendu\n");
-            return;
-        }
+    } else {
+        afficher("La cagnotte du client n'est pas suspendu, voulez-vous le suspendre ? ( Oui = "
+                 "1 / Non = 0 ) : ");
     }
-    afficher("La cagnotte n'a pas été changé. Au revoir ! \n");
+    if (saisirOuiNonResp() == 0) {
+        afficher("La cagnotte n'a pas été changé. Au revoir ! \n");
+        return;
+    }
+    etats[i] = suspendu ? 0 : 1;
+    afficher("%s", suspendu ? "La cagnotte n'est plus suspendu\n"
+                            : "La cagnotte est maintenant suspendu\n");
 }
 
 void affichUnArticle(const int* refs, const float* poids, const float* volumes, const float* prix,
@@ -375,14 +363,11 @@ void creerReduc(int* refsArticle, int* pourcentages, int* nbPromotions, int capa
 
     afficher("Entrez le pourcentage pourcentage : ");
     const float pourcentage = demander<float>(
-        {nullptr,
-         {"\033[31mERREUR : Entrez un nombre correcte ! : \033[0m", Canal::Sortie},
+        {{"\033[31mERREUR : Entrez un nombre correcte ! : \033[0m", Canal::Sortie},
          Vidage::ApresMessage},
         saisirReel, [](float lu) { return !std::isnan(lu) && lu >= 0.0F && lu <= 100.0F; });
     // In single precision, on the percentage as typed; the entry keeps its whole part.
-    const float taux = pourcentage / 100.0F;
-    const float facteur = 1.0F - taux;
-    prix[article] = prix[article] * facteur;
+    prix[article] *= 1.0F - pourcentage / 100.0F;
     refsArticle[*nbPromotions] = ref;
     pourcentages[*nbPromotions] = static_cast<int>(pourcentage);
     afficher("\n\t\033[32mModification réussi !\033[0m\n\n");
@@ -404,10 +389,9 @@ int affichModifMDP() {
     afficher("\t /!/ Vous entrez dans le menu de modification du mot de passe /!/\n");
     afficher("\t Êtes-vous sur de vouloir changer le mot de passe ?\n Si oui, entrez 0 et "
              "sinon entrez 1\n");
-    const int reponse = saisirOuiNon(
-        {"\033[31mERREUR : /!/ Entrez une valeur valide : /!/ \033[0m", Canal::Erreurs},
-        Vidage::ApresMessage);
-    if (reponse == 1) {
+    if (saisirOuiNon(
+            {"\033[31mERREUR : /!/ Entrez une valeur valide : /!/ \033[0m", Canal::Erreurs},
+            Vidage::ApresMessage) == 1) {
         afficher("\t Vous quittez le menu de modification du mot de passe.\n");
         return 0;
     }
@@ -422,8 +406,7 @@ int affichModifMDP() {
 
 int affichNouveauMDP(const EnregistrementMDP& enregistrer) {
     // Words are read whole, whatever their length, so no buffer can overrun; "%s" cannot
-    // fail short of the end of input, which ends the program. On a terminal they are typed
-    // without echo, each alone on its line.
+    // fail short of the end of input, which ends the program.
     std::string nouveau = saisirSecret("Veuillez entrer le nouveau mot de passe.\n\n\tMAXIXMUM 20 "
                                        "CARACTERES ET SEULEMENT DES LETTRES\n\t",
                                        FormeSecret::Mot);
@@ -437,7 +420,7 @@ int affichNouveauMDP(const EnregistrementMDP& enregistrer) {
 
     afficher("\t Veuillez entrer le nouveau décalage\n");
     const int decalage = demander<int>(
-        {nullptr, {"\t Veuillez entrer un nombre valide : ", Canal::Sortie}, Vidage::ApresMessage},
+        {{"\t Veuillez entrer un nombre valide : ", Canal::Sortie}, Vidage::ApresMessage},
         saisirEntier, [](int lu) { return lu >= 0; });
 
     // A word holding a NUL byte could be neither stored whole nor typed at the login.
@@ -467,22 +450,17 @@ int initialiser() {
         return 1;
     }
     IssueSauvegarde issue{IssueSauvegarde::Etat::Echec, 0};
-    try {
-        const int resultat =
-            affichNouveauMDP([&](char* nouveau, const char* confirmation, int decalage) {
-                if (!memesMotsDePasse(nouveau, confirmation)) {
-                    return -1;
-                }
-                std::string texte = texteMotDePasse(nouveau, decalage);
-                issue = creerBoutique(&verrous, texte);
-                effacerSecret(texte.data(), texte.size());
-                return issue.tenue() ? 0 : -1;
-            });
-        if (resultat != 0) {
-            return 1;
-        }
-    } catch (const FinEntree&) {
-        signaler("\nFin de l'entrée : programme interrompu.\n");
+    const int resultat =
+        affichNouveauMDP([&](char* nouveau, const char* confirmation, int decalage) {
+            if (!memesMotsDePasse(nouveau, confirmation)) {
+                return -1;
+            }
+            std::string texte = texteMotDePasse(nouveau, decalage);
+            issue = creerBoutique(&verrous, texte);
+            effacerSecret(texte.data(), texte.size());
+            return issue.tenue() ? 0 : -1;
+        });
+    if (resultat != 0) {
         return 1;
     }
     // A save held by the journal is the next start's to finish: the shop is not ready yet.

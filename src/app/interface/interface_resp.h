@@ -16,7 +16,8 @@ void affichArticles(const int* refs, const float* poids, const float* volumes, c
 
 // Runs the manager session: loads articles, clients and promotions, loops on the menu, and
 // on choice 14 rewrites the three files together and says goodbye. Returns 0 once they are
-// saved, 1 when the save failed and was given up.
+// saved and on disk, else 1 (given up, left to the next start, not confirmed, or a password
+// change not confirmed on disk).
 [[nodiscard]] int global_resp();
 
 // Shows the menu and reads a choice until it lies in 0 .. 14, stored through *choix; the
@@ -87,5 +88,6 @@ using EnregistrementMDP = std::function<int(char* nouveau, const char* confirmat
 // panier --init: in a working directory whose donnee/ is missing or holds none of the four
 // data files (else refused at once), takes its lock and finishes an interrupted save when it
 // exists, asks for the manager's password as the password change does and only then makes
-// the shop (creerBoutique). Returns the exit status: 0 once it is made and on disk, else 1.
+// the shop (creerBoutique). Returns the exit status: 0 once it is made and on disk, else 1;
+// throws FinEntree at end of input.
 [[nodiscard]] int initialiser();

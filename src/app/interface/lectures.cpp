@@ -4,33 +4,7 @@
 #include "console/sortie.h"
 #include "core_logic/client.h"
 
-#include <cstring>
 #include <string>
-
-namespace {
-
-void ecrireRefus(const Refus& refus, int numero) {
-    const auto ecrire = [&](const char* avant, const char* apres) {
-        if (refus.canal == Canal::Sortie) {
-            afficher("%s%d%s", avant, numero, apres);
-        } else {
-            signaler("%s%d%s", avant, numero, apres);
-        }
-    };
-    const char* marque = std::strstr(refus.message, "%d");
-    if (marque == nullptr) {
-        if (refus.canal == Canal::Sortie) {
-            afficher("%s", refus.message);
-        } else {
-            signaler("%s", refus.message);
-        }
-        return;
-    }
-    const std::string avant(refus.message, marque);
-    ecrire(avant.c_str(), marque + 2);
-}
-
-} // namespace
 
 void refuser(const Question& question, int numero) {
     if (question.vidage == Vidage::AvantMessage) {
@@ -39,7 +13,15 @@ void refuser(const Question& question, int numero) {
     if (question.menu != nullptr) {
         question.menu();
     }
-    ecrireRefus(question.refus, numero);
+    std::string texte = question.refus.message;
+    if (const std::size_t marque = texte.find("%d"); marque != std::string::npos) {
+        texte.replace(marque, 2, std::to_string(numero));
+    }
+    if (question.refus.canal == Canal::Sortie) {
+        afficher("%s", texte);
+    } else {
+        signaler("%s", texte);
+    }
     if (question.vidage == Vidage::ApresMessage) {
         viderLigne();
     }
@@ -48,7 +30,7 @@ void refuser(const Question& question, int numero) {
 int saisirDansColonne(const int* colonne, int n, Recherche voulu, Refus refus, int* numero) {
     int index = -1;
     *numero = demander<int>(
-        {nullptr, refus, Vidage::Aucun},
+        {refus, Vidage::Aucun},
         [](int* lu) {
             verifInt(lu);
             return true;
@@ -61,7 +43,7 @@ int saisirDansColonne(const int* colonne, int n, Recherche voulu, Refus refus, i
 }
 
 int saisirOuiNon(Refus refus, Vidage vidage) {
-    return demander<int>({nullptr, refus, vidage}, saisirEntier,
+    return demander<int>({refus, vidage}, saisirEntier,
                          [](int reponse) { return reponse == 0 || reponse == 1; });
 }
 
@@ -71,9 +53,7 @@ IssueSauvegarde sauvegarderAvecReprise(const std::function<IssueSauvegarde()>& s
         signaler("\033[31mERREUR : La sauvegarde a échoué ; les fichiers de donnee/ n'ont pas été "
                  "modifiés.\033[0m\n");
         afficher("Réessayer la sauvegarde ? (1 pour Oui, 0 pour Non) : ");
-        if (saisirOuiNon({"\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non :\033[0m ",
-                          Canal::Erreurs},
-                         Vidage::AvantMessage) == 0) {
+        if (saisirOuiNon() == 0) {
             return issue;
         }
         issue = sauvegarder();

@@ -7,9 +7,8 @@
 #include <functional>
 #include <type_traits>
 
-// The one read-until-valid loop of every dialogue of both interfaces, and the loops built on
-// it that both sessions share: a number looked up in a column, the yes/no answer, and the
-// question that follows a failed save. What the dialogues keep different is passed as data.
+// The one read-until-valid loop of every dialogue, what the dialogues keep different passed
+// as data, and the loops built on it that both sessions share.
 
 // The channel a refusal is written to.
 enum class Canal { Sortie, Erreurs };
@@ -25,16 +24,16 @@ struct Refus {
 // not at all (the read took its line already).
 enum class Vidage { AvantMessage, ApresMessage, Aucun };
 
-// How one question is asked again: invite is printed before every read (nullptr when the
-// caller's prompt, printed once, stands); a refused answer gets menu printed again (when
-// given), then refus, with the rest of its line discarded as vidage says; an accepted answer
-// leaves the rest of its line in the input, unless viderSiAccepte.
+// How one question is asked again: a refused answer gets menu printed again (when given),
+// then refus, with the rest of its line discarded as vidage says; an accepted answer leaves
+// the rest of its line in the input, unless viderSiAccepte. invite, when given, is printed
+// before every read (else the caller's prompt, printed once, stands).
 struct Question {
-    const char* invite;
     Refus refus;
     Vidage vidage;
     bool viderSiAccepte = false;
     void (*menu)() = nullptr;
+    const char* invite = nullptr;
 };
 
 // Writes question's refusal of the answer numero, the rest of the line discarded around it.
@@ -74,9 +73,12 @@ enum class Recherche { Present, Absent };
                                     int* numero);
 
 // Reads answers with "%d" until one is 0 or 1 and returns it; each refused answer gets refus
-// and the rest of its line discarded, in the order vidage says. The rest of an accepted line
-// stays in the input.
-[[nodiscard]] int saisirOuiNon(Refus refus, Vidage vidage);
+// and the rest of its line discarded, in the order vidage says (by default the client's
+// refusal, the line discarded first). The rest of an accepted line stays in the input.
+[[nodiscard]] int saisirOuiNon(Refus refus = {"\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 "
+                                              "pour Non :\033[0m ",
+                                              Canal::Erreurs},
+                               Vidage vidage = Vidage::AvantMessage);
 
 // Runs sauvegarder until its save holds (done, or left to the next start), asking after each
 // failure (with the failure message on standard error) whether to try again, read like the
