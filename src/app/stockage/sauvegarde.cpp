@@ -1,19 +1,50 @@
 #include "stockage/sauvegarde.h"
 
 #include "console/sortie.h"
+#include "console/terminal.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#ifdef __linux__
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
-#endif
+#include <unistd.h>
 
 namespace {
+
+// The checksum of a text: FNV-1a over 64 bits.
+std::uint64_t sommeOctets(std::string_view texte) {
+    std::uint64_t somme = 14695981039346656037ULL;
+    for (const char octet : texte) {
+        somme = (somme ^ static_cast<unsigned char>(octet)) * 1099511628211ULL;
+    }
+    return somme;
+}
+
+// Syncs the folder of each of chemins, each once, in the order they first appear, so that
+// its entries are durable; stops at the first failure.
+int synchroniserDossiers(const std::vector<std::string>& chemins) {
+    std::vector<std::string> faits;
+    for (const std::string& chemin : chemins) {
+        std::string dossier = dossierDe(chemin);
+        if (std::find(faits.begin(), faits.end(), dossier) != faits.end()) {
+            continue;
+        }
+        const int fd =
+            ::open(dossier.empty() ? "." : dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int erreur = fd < 0 ? errno : ::fsync(fd) == 0 ? 0 : errno;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        if (erreur != 0) {
+            return erreur;
+        }
+        faits.push_back(std::move(dossier));
+    }
+    return 0;
+}
 
 // Who a rewritten file belongs to and who may read it.
 struct Proprietaire {
@@ -52,31 +83,23 @@ int creerFichier(const std::string& temporaire, const Proprietaire& proprietaire
     return erreur;
 }
 
-// True when the process may act on files of any owner (CAP_FOWNER).
+// True when the process may act on files of any owner (CAP_FOWNER; root when the
+// capabilities cannot be read).
 bool agitPourTous() {
-#ifdef __linux__
     __user_cap_header_struct entete{_LINUX_CAPABILITY_VERSION_3, 0};
     std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> donnees{};
     if (::syscall(SYS_capget, &entete, donnees.data()) == 0) {
         return (donnees[0].effective & (1U << CAP_FOWNER)) != 0;
     }
-#endif
     return ::geteuid() == 0;
 }
 
 // True when chemin is the root of a mount of its own (a bind mount on the same file system
 // included), as far as the system tells.
 bool estPointDeMontage(const std::string& chemin) {
-#ifdef STATX_ATTR_MOUNT_ROOT
     struct statx etat {};
-    if (::statx(AT_FDCWD, chemin.c_str(), AT_SYMLINK_NOFOLLOW, 0, &etat) == 0 &&
-        (etat.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
-        return (etat.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    }
-#else
-    (void)chemin;
-#endif
-    return false;
+    return ::statx(AT_FDCWD, chemin.c_str(), AT_SYMLINK_NOFOLLOW, 0, &etat) == 0 &&
+           (etat.stx_attributes_mask & etat.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 }
 
 // 0 when rename(2) can put a file of this process over cible (absent or not): not over a mount
@@ -326,14 +349,14 @@ IssueSauvegarde Sauvegarde::valider() {
     using Etat = IssueSauvegarde::Etat;
     const bool journal = prets_.size() > 1;
     if (const int erreur = journal ? ecrireJournal(prets_) : 0; erreur != 0) {
-        signalerEchecFichier(FICHIER_JOURNAL, erreur);
+        signalerSysteme(FICHIER_JOURNAL, erreur);
         return {Etat::Echec, erreur};
     }
     // With a journal, the next start completes the save with the temporaries, which stay.
     const IssueSauvegarde issue = mettreEnPlace(prets_, journal);
     engagee_ = issue.tenue();
     if (issue.etat == Etat::Echec) {
-        signalerEchecFichier(prets_.front().chemin, issue.erreur);
+        signalerSysteme(prets_.front().chemin, issue.erreur);
         return issue;
     }
     if (issue.etat == Etat::Differee) {
@@ -347,10 +370,6 @@ IssueSauvegarde Sauvegarde::valider() {
         }
     }
     return issue;
-}
-
-void signalerEchecFichier(const char* chemin, int erreur) {
-    signaler("%s: %s\n", chemin, raisonSysteme(erreur));
 }
 
 void signalerMiseSurDisque(const IssueSauvegarde& issue) {
@@ -421,7 +440,7 @@ IssueSauvegarde creerBoutique(Verrous* verrous, const std::string& motDePasse) {
     using Etat = IssueSauvegarde::Etat;
     const bool cree = !verrous->pris() && ::mkdir(DOSSIER_DONNEES, 0777) == 0;
     if (const int erreur = errno; !verrous->pris() && !cree && erreur != EEXIST) {
-        signalerEchecFichier(DOSSIER_DONNEES, erreur);
+        signalerSysteme(DOSSIER_DONNEES, erreur);
         return {Etat::Echec, erreur};
     }
     // A folder not known to be on disk makes the shop's durability unconfirmed, not failed.
@@ -440,7 +459,7 @@ IssueSauvegarde creerBoutique(Verrous* verrous, const std::string& motDePasse) {
             const bool mdp = std::strcmp(chemin, FICHIER_MDP) == 0;
             erreur = lot.ajouter(chemin, mdp ? std::string(motDePasse) : std::string());
             if (erreur != 0) {
-                signalerEchecFichier(chemin, erreur);
+                signalerSysteme(chemin, erreur);
             }
         }
         issue = erreur == 0 ? lot.valider() : IssueSauvegarde{Etat::Echec, EIO};

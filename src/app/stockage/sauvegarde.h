@@ -3,6 +3,10 @@
 #include "stockage/fichiers.h"
 #include "stockage/verrou.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 // A save of one or several data files, all or nothing, even across a crash: each file's new
 // text is written whole to its temporary beside its final target (links followed) and
 // synced; only then are they put in place, one by a rename, several through the journal. The
@@ -44,9 +48,6 @@ class Sauvegarde {
     std::vector<Remplacement> prets_;
     bool engagee_ = false; // the temporaries are in place or held by the journal
 };
-
-// "chemin: reason" on standard error, erreur an errno value: a file that failed and why.
-void signalerEchecFichier(const char* chemin, int erreur);
 
 // The notice of a save in place but not confirmed on disk; nothing for any other issue.
 void signalerMiseSurDisque(const IssueSauvegarde& issue);
