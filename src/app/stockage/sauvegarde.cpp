@@ -380,47 +380,45 @@ void signalerMiseSurDisque(const IssueSauvegarde& issue) {
     }
 }
 
-IssueSauvegarde reprendreSauvegarde(const Verrous& verrous, bool* trouve) {
+IssueSauvegarde reprendreSauvegarde(const Verrous& verrous) {
     using Etat = IssueSauvegarde::Etat;
     std::vector<Remplacement> entrees;
     int erreur = lireJournal(&entrees);
-    *trouve = erreur != ENOENT;
+    const bool trouve = erreur != ENOENT;
     for (std::size_t i = 0; erreur == 0 && i < entrees.size(); ++i) {
         erreur = verifierEntree(&entrees.at(i));
     }
-    if (*trouve && erreur != 0) {
-        return {Etat::Differee, erreur};
-    }
-    IssueSauvegarde issue = *trouve ? mettreEnPlace(entrees, true) : IssueSauvegarde{};
+    IssueSauvegarde issue{Etat::Differee, erreur};
     struct stat etat {};
-    if (issue.etat != Etat::Faite && ::lstat(FICHIER_JOURNAL, &etat) == 0) {
-        // A start cannot go on while the journal stays: a later save would break its texts.
-        issue.etat = Etat::Differee;
-    } else {
-        supprimerTemporaires(verrous);
+    if (!trouve || erreur == 0) {
+        issue = trouve ? mettreEnPlace(entrees, true) : IssueSauvegarde{};
+        if (issue.etat != Etat::Faite && ::lstat(FICHIER_JOURNAL, &etat) == 0) {
+            // A start cannot go on while the journal stays: a later save would break its texts.
+            issue.etat = Etat::Differee;
+        } else {
+            supprimerTemporaires(verrous);
+        }
     }
+    if (issue.etat == Etat::Differee) {
+        signaler("\033[31mERREUR : donnee/ : une sauvegarde interrompue n'a pas pu être terminée "
+                 "(%s).\033[0m\n",
+                 raisonSysteme(issue.erreur));
+        signaler("Le journal donnee/.journal et les fichiers temporaires sont conservés ; le "
+                 "prochain démarrage terminera la sauvegarde une fois la cause corrigée.\n");
+    } else if (trouve) {
+        signaler("Attention : donnee/ : une sauvegarde interrompue a été terminée.\n");
+    }
+    signalerMiseSurDisque(issue);
     return issue;
 }
 
 IssueSauvegarde ouvrirDonnees(Verrous* verrous, bool liens) {
+    using Etat = IssueSauvegarde::Etat;
     if (!verrous->prendre(liens)) {
-        return {IssueSauvegarde::Etat::Echec, EWOULDBLOCK};
+        return {Etat::Echec, EWOULDBLOCK};
     }
-    bool trouve = false;
-    IssueSauvegarde reprise = reprendreSauvegarde(*verrous, &trouve);
-    if (reprise.etat == IssueSauvegarde::Etat::Differee) {
-        signaler("\033[31mERREUR : donnee/ : une sauvegarde interrompue n'a pas pu être terminée "
-                 "(%s).\033[0m\n",
-                 raisonSysteme(reprise.erreur));
-        signaler("Le journal donnee/.journal et les fichiers temporaires sont conservés ; le "
-                 "prochain démarrage terminera la sauvegarde une fois la cause corrigée.\n");
-        return {IssueSauvegarde::Etat::Echec, reprise.erreur};
-    }
-    if (trouve) {
-        signaler("Attention : donnee/ : une sauvegarde interrompue a été terminée.\n");
-    }
-    signalerMiseSurDisque(reprise);
-    return reprise;
+    const IssueSauvegarde reprise = reprendreSauvegarde(*verrous);
+    return reprise.etat == Etat::Differee ? IssueSauvegarde{Etat::Echec, reprise.erreur} : reprise;
 }
 
 bool boutiqueExistante() {
@@ -438,14 +436,15 @@ bool boutiqueExistante() {
 
 IssueSauvegarde creerBoutique(Verrous* verrous, const std::string& motDePasse) {
     using Etat = IssueSauvegarde::Etat;
-    const bool cree = !verrous->pris() && ::mkdir(DOSSIER_DONNEES, 0777) == 0;
-    if (const int erreur = errno; !verrous->pris() && !cree && erreur != EEXIST) {
-        signalerSysteme(DOSSIER_DONNEES, erreur);
-        return {Etat::Echec, erreur};
-    }
-    // A folder not known to be on disk makes the shop's durability unconfirmed, not failed.
-    const int nouveau = cree ? synchroniserDossiers({DOSSIER_DONNEES}) : 0;
+    bool cree = false;
+    int nouveau = 0; // a folder made here but not known to be on disk: the shop not confirmed
     if (!verrous->pris()) {
+        cree = ::mkdir(DOSSIER_DONNEES, 0777) == 0;
+        if (const int erreur = errno; !cree && erreur != EEXIST) {
+            signalerSysteme(DOSSIER_DONNEES, erreur);
+            return {Etat::Echec, erreur};
+        }
+        nouveau = cree ? synchroniserDossiers({DOSSIER_DONNEES}) : 0;
         if (const IssueSauvegarde ouverture = ouvrirDonnees(verrous, false); !ouverture.tenue()) {
             return ouverture;
         }
@@ -454,12 +453,12 @@ IssueSauvegarde creerBoutique(Verrous* verrous, const std::string& motDePasse) {
     if (!boutiqueExistante()) {
         Sauvegarde lot;
         int erreur = 0;
-        for (std::size_t i = 0; i < FICHIERS_DONNEES.size() && erreur == 0; ++i) {
-            const char* const chemin = FICHIERS_DONNEES.at(i);
-            const bool mdp = std::strcmp(chemin, FICHIER_MDP) == 0;
+        for (const char* chemin : FICHIERS_DONNEES) { // the tables empty, then the password
+            const bool mdp = chemin == FICHIER_MDP;
             erreur = lot.ajouter(chemin, mdp ? std::string(motDePasse) : std::string());
             if (erreur != 0) {
                 signalerSysteme(chemin, erreur);
+                break;
             }
         }
         issue = erreur == 0 ? lot.valider() : IssueSauvegarde{Etat::Echec, EIO};
