@@ -95,10 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     ecrire(".victime.txt.panier-nouveau", "victime");
     ecrireFichier(FICHIER_JOURNAL, donnees, taille);
 
-    bool trouve = false;
-    const IssueSauvegarde issue = reprendreSauvegarde(verrous, &trouve);
+    const IssueSauvegarde issue = reprendreSauvegarde(verrous);
 
-    exiger(trouve, "le journal n'a pas été trouvé");
     exiger(lire("donnee/autre.txt") == "autre" && lire("victime.txt") == "victime" &&
                lire(".victime.txt.panier-nouveau") == "victime",
            "un fichier hors de la sauvegarde a changé");

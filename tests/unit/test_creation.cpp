@@ -109,9 +109,9 @@ TEST(Reprise, LesRestesNeSontEffacesQueSousLeVerrou) {
     const std::size_t restes = repertoire.donnees().size();
     {
         const Verrous sansVerrou; // never taken
-        bool trouve = true;
-        EXPECT_EQ(reprendreSauvegarde(sansVerrou, &trouve).etat, IssueSauvegarde::Etat::Faite);
-        EXPECT_FALSE(trouve);
+        Capture rien(STDERR_FILENO);
+        EXPECT_EQ(reprendreSauvegarde(sansVerrou).etat, IssueSauvegarde::Etat::Faite);
+        EXPECT_EQ(rien.fin(), ""); // no journal: nothing to tell
         EXPECT_EQ(repertoire.donnees().size(), restes);
     }
     Verrous verrous;
@@ -120,8 +120,7 @@ TEST(Reprise, LesRestesNeSontEffacesQueSousLeVerrou) {
     // Held here, the folder is refused to another holder.
     Verrous autre;
     EXPECT_FALSE(autre.prendre(false));
-    bool trouve = true;
-    EXPECT_EQ(reprendreSauvegarde(verrous, &trouve).etat, IssueSauvegarde::Etat::Faite);
+    EXPECT_EQ(reprendreSauvegarde(verrous).etat, IssueSauvegarde::Etat::Faite);
     EXPECT_EQ(repertoire.donnees(), (std::map<std::string, std::string>{}));
 }
 

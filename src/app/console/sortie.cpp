@@ -120,6 +120,6 @@ const char* raisonSysteme(int erreur) {
     return std::strerror(erreur);
 }
 
-void signalerSysteme(const char* etiquette) {
-    signaler("%s: %s\n", etiquette, raisonSysteme(errno)); // errno read before any write
+void signalerSysteme(const char* etiquette, int erreur) {
+    signaler("%s: %s\n", etiquette, raisonSysteme(erreur));
 }

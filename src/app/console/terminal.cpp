@@ -3,7 +3,6 @@
 #include "console/balayage.h"
 #include "console/entree.h"
 #include "console/sortie.h"
-#include "stockage/fichiers.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -252,5 +251,12 @@ std::string saisirSecret(const char* invite, FormeSecret forme) {
         }
         aMontrer = "Veuillez recommencer la saisie : ";
         montrerInvite(aMontrer, forme);
+    }
+}
+
+void effacerSecret(char* texte, std::size_t taille) {
+    volatile char* octet = texte;
+    for (std::size_t i = 0; i < taille; ++i) {
+        octet[i] = '\0';
     }
 }

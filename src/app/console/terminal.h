@@ -1,8 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
-// Reading a secret: on a terminal without echo, as a careful password reader does.
+// Reading a secret, on a terminal without echo as a careful password reader does, and wiping it.
 
 // What a secret is made of: the login takes the whole next line; the password change takes
 // one word, on a terminal as the one word of a line (blank lines skipped, a line of more
@@ -22,3 +23,6 @@ enum class FormeSecret { Ligne, Mot };
 // standard output (Mot) and the secret is read as the other console reads are. Throws
 // FinEntree at end of input.
 [[nodiscard]] std::string saisirSecret(const char* invite, FormeSecret forme);
+
+// Overwrites taille bytes of a secret in memory, in a way the compiler cannot drop.
+void effacerSecret(char* texte, std::size_t taille);

@@ -82,7 +82,7 @@ int lireClients(std::FILE* fichier, int* numeros, float* cagnottes, int* etats, 
 
 int charger_clients(int* numeros, float* cagnottes, int* etats, int capacite, PartieNonLue* suite) {
     return chargerDonnee(
-        FICHIER_CLIENTS, suite, [] { signalerSysteme("fopen"); },
+        FICHIER_CLIENTS, suite, [] { signalerSysteme("fopen", errno); },
         [&](std::FILE* fichier, PartieNonLue* nonLue) {
             return lireClients(fichier, numeros, cagnottes, etats, capacite, nonLue);
         });
@@ -110,8 +110,7 @@ bool sauvegarde_clients(const int* numeros, const float* cagnottes, const int* e
     const int erreur = ajouterAvecSuite(lot, FICHIER_CLIENTS,
                                         texteClients(numeros, cagnottes, etats, nbClients), suite);
     if (erreur != 0) {
-        errno = erreur;
-        signalerSysteme("fopen");
+        signalerSysteme("fopen", erreur);
     }
     return erreur == 0;
 }

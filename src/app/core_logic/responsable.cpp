@@ -2,6 +2,7 @@
 
 #include "console/balayage.h"
 #include "console/sortie.h"
+#include "console/terminal.h"
 #include "core_logic/client.h"
 #include "core_logic/fichier.h"
 #include "interface/interface_resp.h"
@@ -45,7 +46,7 @@ int lireArticles(std::FILE* fichier, int* refs, float* poids, float* volumes, fl
 int chargementArticles(int* refs, float* poids, float* volumes, float* prix, int capacite,
                        PartieNonLue* suite) {
     return chargerDonnee(
-        FICHIER_ARTICLES, suite, [] { signalerSysteme("fopen"); },
+        FICHIER_ARTICLES, suite, [] { signalerSysteme("fopen", errno); },
         [&](std::FILE* fichier, PartieNonLue* nonLue) {
             return lireArticles(fichier, refs, poids, volumes, prix, capacite, nonLue);
         });
@@ -76,7 +77,7 @@ bool sauvegardArticles(const int* refs, const float* poids, const float* volumes
         lot, FICHIER_ARTICLES, texteArticles(refs, poids, volumes, prix, nbArticles), suite);
     if (erreur != 0) {
         signaler("\n Problème ouverture ficher\n");
-        signalerEchecFichier(FICHIER_ARTICLES, erreur);
+        signalerSysteme(FICHIER_ARTICLES, erreur);
     }
     return erreur == 0;
 }
@@ -134,7 +135,7 @@ bool sauvegardeReduc(const int* refsArticle, const int* pourcentages, int nbProm
         lot, FICHIER_PROMOTIONS, textePromotions(refsArticle, pourcentages, nbPromotions), suite);
     if (erreur != 0) {
         signaler("Problème ouverture fichier.\n");
-        signalerEchecFichier(FICHIER_PROMOTIONS, erreur);
+        signalerSysteme(FICHIER_PROMOTIONS, erreur);
     }
     return erreur == 0;
 }
@@ -199,7 +200,7 @@ int enregistrerMotDePasse(char* motDePasse, int decalage, IssueSauvegarde* issue
     IssueSauvegarde fin{IssueSauvegarde::Etat::Echec, erreur};
     if (erreur != 0) {
         signaler("Erreur lors de l'ouverture du fichier.\n");
-        signalerEchecFichier(FICHIER_MDP, erreur);
+        signalerSysteme(FICHIER_MDP, erreur);
     } else {
         fin = lot.valider();
         signalerMiseSurDisque(fin);

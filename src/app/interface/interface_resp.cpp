@@ -443,10 +443,7 @@ int initialiser() {
     if (::stat(DOSSIER_DONNEES, &etat) == 0 && S_ISDIR(etat.st_mode)) {
         depart = ouvrirDonnees(&verrous, false);
     }
-    if (!depart.tenue()) {
-        return 1;
-    }
-    if (boutiqueExistante()) {
+    if (!depart.tenue() || boutiqueExistante()) {
         return 1;
     }
     IssueSauvegarde issue{IssueSauvegarde::Etat::Echec, 0};

@@ -1,6 +1,5 @@
 #include "stockage/fichiers.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -46,21 +45,6 @@ int lireFichier(const char* chemin, int drapeaux, long debut, std::size_t max, s
     return erreur;
 }
 
-void effacerSecret(char* texte, std::size_t taille) {
-    volatile char* octet = texte;
-    for (std::size_t i = 0; i < taille; ++i) {
-        octet[i] = '\0';
-    }
-}
-
-std::uint64_t sommeOctets(std::string_view texte) {
-    std::uint64_t somme = 14695981039346656037ULL;
-    for (const char octet : texte) {
-        somme = (somme ^ static_cast<unsigned char>(octet)) * 1099511628211ULL;
-    }
-    return somme;
-}
-
 std::string dossierDe(const std::string& chemin) {
     const std::size_t barre = chemin.rfind('/');
     return barre == std::string::npos ? std::string() : chemin.substr(0, barre + 1);
@@ -87,25 +71,4 @@ std::string cheminTemporaire(const std::string& cible) {
     const std::string_view nom = std::string_view(cible).substr(dossier.size());
     return dossier + "." + std::string(nom.substr(nom.starts_with('.') ? 1 : 0)) +
            ".panier-nouveau";
-}
-
-int synchroniserDossiers(const std::vector<std::string>& chemins) {
-    std::vector<std::string> faits;
-    for (const std::string& chemin : chemins) {
-        std::string dossier = dossierDe(chemin);
-        if (std::find(faits.begin(), faits.end(), dossier) != faits.end()) {
-            continue;
-        }
-        const int fd =
-            ::open(dossier.empty() ? "." : dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const int erreur = fd < 0 ? errno : ::fsync(fd) == 0 ? 0 : errno;
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        if (erreur != 0) {
-            return erreur;
-        }
-        faits.push_back(std::move(dossier));
-    }
-    return 0;
 }

@@ -2,10 +2,7 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <string>
-#include <string_view>
-#include <vector>
 
 // What every part of the storage shares: where the shop's data lives, how a save ended, and
 // the low-level file loops. Paths are relative to the working directory; a function that
@@ -51,12 +48,6 @@ struct IssueSauvegarde {
 [[nodiscard]] int lireFichier(const char* chemin, int drapeaux, long debut, std::size_t max,
                               std::string* texte);
 
-// Overwrites taille bytes of a secret in memory, in a way the compiler cannot drop.
-void effacerSecret(char* texte, std::size_t taille);
-
-// The checksum of a text: FNV-1a over 64 bits.
-[[nodiscard]] std::uint64_t sommeOctets(std::string_view texte);
-
 // "a/b/c" gives "a/b/"; a name without a slash lives in "", the working directory.
 [[nodiscard]] std::string dossierDe(const std::string& chemin);
 
@@ -67,7 +58,3 @@ void effacerSecret(char* texte, std::size_t taille);
 // The one temporary name of cible, ".NAME.panier-nouveau" in its folder (a hidden NAME keeps
 // its single dot): a start finds what a crash left without scanning a folder.
 [[nodiscard]] std::string cheminTemporaire(const std::string& cible);
-
-// Syncs the folder of each of chemins, each once, in the order they first appear, so that
-// its entries are durable; stops at the first failure.
-[[nodiscard]] int synchroniserDossiers(const std::vector<std::string>& chemins);

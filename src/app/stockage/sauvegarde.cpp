@@ -1,19 +1,50 @@
 #include "stockage/sauvegarde.h"
 
 #include "console/sortie.h"
+#include "console/terminal.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#ifdef __linux__
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
-#endif
+#include <unistd.h>
 
 namespace {
+
+// The checksum of a text: FNV-1a over 64 bits.
+std::uint64_t sommeOctets(std::string_view texte) {
+    std::uint64_t somme = 14695981039346656037ULL;
+    for (const char octet : texte) {
+        somme = (somme ^ static_cast<unsigned char>(octet)) * 1099511628211ULL;
+    }
+    return somme;
+}
+
+// Syncs the folder of each of chemins, each once, in the order they first appear, so that
+// its entries are durable; stops at the first failure.
+int synchroniserDossiers(const std::vector<std::string>& chemins) {
+    std::vector<std::string> faits;
+    for (const std::string& chemin : chemins) {
+        std::string dossier = dossierDe(chemin);
+        if (std::find(faits.begin(), faits.end(), dossier) != faits.end()) {
+            continue;
+        }
+        const int fd =
+            ::open(dossier.empty() ? "." : dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int erreur = fd < 0 ? errno : ::fsync(fd) == 0 ? 0 : errno;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        if (erreur != 0) {
+            return erreur;
+        }
+        faits.push_back(std::move(dossier));
+    }
+    return 0;
+}
 
 // Who a rewritten file belongs to and who may read it.
 struct Proprietaire {
@@ -52,31 +83,23 @@ int creerFichier(const std::string& temporaire, const Proprietaire& proprietaire
     return erreur;
 }
 
-// True when the process may act on files of any owner (CAP_FOWNER).
+// True when the process may act on files of any owner (CAP_FOWNER; root when the
+// capabilities cannot be read).
 bool agitPourTous() {
-#ifdef __linux__
     __user_cap_header_struct entete{_LINUX_CAPABILITY_VERSION_3, 0};
     std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> donnees{};
     if (::syscall(SYS_capget, &entete, donnees.data()) == 0) {
         return (donnees[0].effective & (1U << CAP_FOWNER)) != 0;
     }
-#endif
     return ::geteuid() == 0;
 }
 
 // True when chemin is the root of a mount of its own (a bind mount on the same file system
 // included), as far as the system tells.
 bool estPointDeMontage(const std::string& chemin) {
-#ifdef STATX_ATTR_MOUNT_ROOT
     struct statx etat {};
-    if (::statx(AT_FDCWD, chemin.c_str(), AT_SYMLINK_NOFOLLOW, 0, &etat) == 0 &&
-        (etat.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
-        return (etat.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    }
-#else
-    (void)chemin;
-#endif
-    return false;
+    return ::statx(AT_FDCWD, chemin.c_str(), AT_SYMLINK_NOFOLLOW, 0, &etat) == 0 &&
+           (etat.stx_attributes_mask & etat.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 }
 
 // 0 when rename(2) can put a file of this process over cible (absent or not): not over a mount
@@ -326,14 +349,14 @@ IssueSauvegarde Sauvegarde::valider() {
     using Etat = IssueSauvegarde::Etat;
     const bool journal = prets_.size() > 1;
     if (const int erreur = journal ? ecrireJournal(prets_) : 0; erreur != 0) {
-        signalerEchecFichier(FICHIER_JOURNAL, erreur);
+        signalerSysteme(FICHIER_JOURNAL, erreur);
         return {Etat::Echec, erreur};
     }
     // With a journal, the next start completes the save with the temporaries, which stay.
     const IssueSauvegarde issue = mettreEnPlace(prets_, journal);
     engagee_ = issue.tenue();
     if (issue.etat == Etat::Echec) {
-        signalerEchecFichier(prets_.front().chemin, issue.erreur);
+        signalerSysteme(prets_.front().chemin, issue.erreur);
         return issue;
     }
     if (issue.etat == Etat::Differee) {
@@ -349,10 +372,6 @@ IssueSauvegarde Sauvegarde::valider() {
     return issue;
 }
 
-void signalerEchecFichier(const char* chemin, int erreur) {
-    signaler("%s: %s\n", chemin, raisonSysteme(erreur));
-}
-
 void signalerMiseSurDisque(const IssueSauvegarde& issue) {
     if (issue.etat == IssueSauvegarde::Etat::NonConfirmee) {
         signaler("Attention : donnee/ : la sauvegarde est faite, mais sa mise sur disque n'a pas "
@@ -361,47 +380,45 @@ void signalerMiseSurDisque(const IssueSauvegarde& issue) {
     }
 }
 
-IssueSauvegarde reprendreSauvegarde(const Verrous& verrous, bool* trouve) {
+IssueSauvegarde reprendreSauvegarde(const Verrous& verrous) {
     using Etat = IssueSauvegarde::Etat;
     std::vector<Remplacement> entrees;
     int erreur = lireJournal(&entrees);
-    *trouve = erreur != ENOENT;
+    const bool trouve = erreur != ENOENT;
     for (std::size_t i = 0; erreur == 0 && i < entrees.size(); ++i) {
         erreur = verifierEntree(&entrees.at(i));
     }
-    if (*trouve && erreur != 0) {
-        return {Etat::Differee, erreur};
-    }
-    IssueSauvegarde issue = *trouve ? mettreEnPlace(entrees, true) : IssueSauvegarde{};
+    IssueSauvegarde issue{Etat::Differee, erreur};
     struct stat etat {};
-    if (issue.etat != Etat::Faite && ::lstat(FICHIER_JOURNAL, &etat) == 0) {
-        // A start cannot go on while the journal stays: a later save would break its texts.
-        issue.etat = Etat::Differee;
-    } else {
-        supprimerTemporaires(verrous);
+    if (!trouve || erreur == 0) {
+        issue = trouve ? mettreEnPlace(entrees, true) : IssueSauvegarde{};
+        if (issue.etat != Etat::Faite && ::lstat(FICHIER_JOURNAL, &etat) == 0) {
+            // A start cannot go on while the journal stays: a later save would break its texts.
+            issue.etat = Etat::Differee;
+        } else {
+            supprimerTemporaires(verrous);
+        }
     }
+    if (issue.etat == Etat::Differee) {
+        signaler("\033[31mERREUR : donnee/ : une sauvegarde interrompue n'a pas pu être terminée "
+                 "(%s).\033[0m\n",
+                 raisonSysteme(issue.erreur));
+        signaler("Le journal donnee/.journal et les fichiers temporaires sont conservés ; le "
+                 "prochain démarrage terminera la sauvegarde une fois la cause corrigée.\n");
+    } else if (trouve) {
+        signaler("Attention : donnee/ : une sauvegarde interrompue a été terminée.\n");
+    }
+    signalerMiseSurDisque(issue);
     return issue;
 }
 
 IssueSauvegarde ouvrirDonnees(Verrous* verrous, bool liens) {
+    using Etat = IssueSauvegarde::Etat;
     if (!verrous->prendre(liens)) {
-        return {IssueSauvegarde::Etat::Echec, EWOULDBLOCK};
+        return {Etat::Echec, EWOULDBLOCK};
     }
-    bool trouve = false;
-    IssueSauvegarde reprise = reprendreSauvegarde(*verrous, &trouve);
-    if (reprise.etat == IssueSauvegarde::Etat::Differee) {
-        signaler("\033[31mERREUR : donnee/ : une sauvegarde interrompue n'a pas pu être terminée "
-                 "(%s).\033[0m\n",
-                 raisonSysteme(reprise.erreur));
-        signaler("Le journal donnee/.journal et les fichiers temporaires sont conservés ; le "
-                 "prochain démarrage terminera la sauvegarde une fois la cause corrigée.\n");
-        return {IssueSauvegarde::Etat::Echec, reprise.erreur};
-    }
-    if (trouve) {
-        signaler("Attention : donnee/ : une sauvegarde interrompue a été terminée.\n");
-    }
-    signalerMiseSurDisque(reprise);
-    return reprise;
+    const IssueSauvegarde reprise = reprendreSauvegarde(*verrous);
+    return reprise.etat == Etat::Differee ? IssueSauvegarde{Etat::Echec, reprise.erreur} : reprise;
 }
 
 bool boutiqueExistante() {
@@ -419,14 +436,15 @@ bool boutiqueExistante() {
 
 IssueSauvegarde creerBoutique(Verrous* verrous, const std::string& motDePasse) {
     using Etat = IssueSauvegarde::Etat;
-    const bool cree = !verrous->pris() && ::mkdir(DOSSIER_DONNEES, 0777) == 0;
-    if (const int erreur = errno; !verrous->pris() && !cree && erreur != EEXIST) {
-        signalerEchecFichier(DOSSIER_DONNEES, erreur);
-        return {Etat::Echec, erreur};
-    }
-    // A folder not known to be on disk makes the shop's durability unconfirmed, not failed.
-    const int nouveau = cree ? synchroniserDossiers({DOSSIER_DONNEES}) : 0;
+    bool cree = false;
+    int nouveau = 0; // a folder made here but not known to be on disk: the shop not confirmed
     if (!verrous->pris()) {
+        cree = ::mkdir(DOSSIER_DONNEES, 0777) == 0;
+        if (const int erreur = errno; !cree && erreur != EEXIST) {
+            signalerSysteme(DOSSIER_DONNEES, erreur);
+            return {Etat::Echec, erreur};
+        }
+        nouveau = cree ? synchroniserDossiers({DOSSIER_DONNEES}) : 0;
         if (const IssueSauvegarde ouverture = ouvrirDonnees(verrous, false); !ouverture.tenue()) {
             return ouverture;
         }
@@ -435,12 +453,12 @@ IssueSauvegarde creerBoutique(Verrous* verrous, const std::string& motDePasse) {
     if (!boutiqueExistante()) {
         Sauvegarde lot;
         int erreur = 0;
-        for (std::size_t i = 0; i < FICHIERS_DONNEES.size() && erreur == 0; ++i) {
-            const char* const chemin = FICHIERS_DONNEES.at(i);
-            const bool mdp = std::strcmp(chemin, FICHIER_MDP) == 0;
+        for (const char* chemin : FICHIERS_DONNEES) { // the tables empty, then the password
+            const bool mdp = chemin == FICHIER_MDP;
             erreur = lot.ajouter(chemin, mdp ? std::string(motDePasse) : std::string());
             if (erreur != 0) {
-                signalerEchecFichier(chemin, erreur);
+                signalerSysteme(chemin, erreur);
+                break;
             }
         }
         issue = erreur == 0 ? lot.valider() : IssueSauvegarde{Etat::Echec, EIO};

@@ -3,6 +3,10 @@
 #include "stockage/fichiers.h"
 #include "stockage/verrou.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 // A save of one or several data files, all or nothing, even across a crash: each file's new
 // text is written whole to its temporary beside its final target (links followed) and
 // synced; only then are they put in place, one by a rename, several through the journal. The
@@ -45,22 +49,20 @@ class Sauvegarde {
     bool engagee_ = false; // the temporaries are in place or held by the journal
 };
 
-// "chemin: reason" on standard error, erreur an errno value: a file that failed and why.
-void signalerEchecFichier(const char* chemin, int erreur);
-
 // The notice of a save in place but not confirmed on disk; nothing for any other issue.
 void signalerMiseSurDisque(const IssueSauvegarde& issue);
 
 // Completes the save a leftover journal records, every entry checked before anything is
 // renamed (as many as its count, each over its data file, its text as recorded), then removes
-// the temporaries a crash left in the folders verrous holds; *trouve tells whether a journal
-// was found. Faite also for none (nor a donnee/ this process may search); NonConfirmee when
-// only the last sync failed; Differee, with why, while the journal stays for a later start.
-[[nodiscard]] IssueSauvegarde reprendreSauvegarde(const Verrous& verrous, bool* trouve);
+// the temporaries a crash left in the folders verrous holds; a save completed, not completed
+// (and why) or not confirmed on disk is told on standard error. Faite also for no journal (nor
+// a donnee/ this process may search); NonConfirmee when only the last sync failed; Differee
+// while the journal stays for a later start.
+[[nodiscard]] IssueSauvegarde reprendreSauvegarde(const Verrous& verrous);
 
 // What a start does before anything is asked: takes the locks (on links' folders too with
-// liens) and completes an interrupted save (reprendreSauvegarde), each told on standard
-// error. Echec when the program cannot go on; NonConfirmee when the recovery is not on disk.
+// liens), their refusal or notice told, then reprendreSauvegarde. Echec when the program
+// cannot go on (a journal kept included); NonConfirmee when the recovery is not on disk.
 [[nodiscard]] IssueSauvegarde ouvrirDonnees(Verrous* verrous, bool liens);
 
 // True, said on standard error, when donnee/ holds any of the four data files, whatever it
