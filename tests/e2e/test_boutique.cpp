@@ -2,6 +2,7 @@
 // a missing or unwritable donnee/, the system's reasons in the user's language (and nothing
 // else of the locale), and a usage text that fits 80 columns.
 
+#include "e2e/init_commun.h"
 #include "e2e/resp_commun.h"
 #include "e2e/session_client.h"
 #include "e2e/stockage_commun.h"
@@ -26,25 +27,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string INVITE_NOUVEAU =
-    "Veuillez entrer le nouveau mot de passe.\n\n\tMAXIXMUM 20 CARACTERES ET SEULEMENT DES "
-    "LETTRES\n\t";
-const std::string INVITE_CONFIRMATION = "Veuillez entrer à nouveau le mot de passe.\n\t";
-const std::string INVITE_DECALAGE = "\t Veuillez entrer le nouveau décalage\n";
+using namespace init;
+
 const std::string REFUS_DECALAGE = "\t Veuillez entrer un nombre valide : ";
 const std::string TROP_LONG = "\t /!/ Mot de passe trop long /!/ \n";
 const std::string DIFFERENTS = "\tLes mot de passe ne sont pas identiques !\n";
 const std::string ECHEC_MDP = "\t/!/ Erreur lors du changement de mot de passe. /!/\n";
-const std::string PRETE = "La boutique est prête dans donnee/ : connectez-vous comme "
-                          "responsable (choix 1) pour ajouter ses clients et ses articles.\n";
-const std::string DEJA = "\033[31mERREUR : donnee/ contient déjà les fichiers d'une boutique ; "
-                         "--init ne remplace rien.\033[0m\n";
 const std::string VERROU = "\033[31mERREUR : Le dossier donnee/ est utilisé par une autre "
                            "session de panier ; réessayez plus tard.\033[0m\n";
-
-// The shop --init makes with the password "patron" and the shift 3.
-const std::map<std::string, std::string> BOUTIQUE_VIDE = {
-    {"articles.txt", ""}, {"client.txt", ""}, {"promotion.txt", ""}, {"mdp.txt", resp::MDP}};
 
 std::string noticeSansDossier(const RepertoireTemporaire& dossier) {
     return "Attention : aucun dossier donnee/ dans " + fs::canonical(dossier.chemin()).string() +
@@ -68,17 +58,6 @@ fs::perms droits(const fs::path& chemin) {
 
 // ---------------------------------------------------------------------------------------
 // --init
-
-// What donnee/ is before --init.
-enum class Depart { Absent, Vide, AutreFichier };
-
-void preparer(const RepertoireTemporaire& dossier, Depart depart) {
-    if (depart == Depart::Absent) {
-        fs::remove(dossier.chemin() / "donnee");
-    } else if (depart == Depart::AutreFichier) {
-        dossier.ecrire("lisez-moi.txt", "notes\n");
-    }
-}
 
 struct CasInit {
     const char* nom;
@@ -212,7 +191,18 @@ TEST(Init, UnMotDe20CaracteresEstAccepte) {
     EXPECT_EQ(e.fichiers.at("mdp.txt"), mot + " 0");
 }
 
-class InitEnPanne : public testing::TestWithParam<const char*> {};
+// A fault of the fault library during --init, and what --init says of it.
+struct CasInitEnPanne {
+    const char* nom;
+    std::string panne;
+    std::string erreurs;
+};
+
+void PrintTo(const CasInitEnPanne& cas, std::ostream* flux) {
+    *flux << cas.nom;
+}
+
+class InitEnPanne : public testing::TestWithParam<CasInitEnPanne> {};
 
 // A shop that cannot be saved whole is not made, and not said to be: the file that failed
 // (each of the four in turn, or the folder's rename) leaves no file and no donnee/.
@@ -221,23 +211,23 @@ TEST_P(InitEnPanne, NeLaisseRienEtFinitParLeStatutUn) {
     fs::remove(dossier.chemin() / "donnee");
     const Execution e = executerDans(dossier, Lancement{.entree = "patron\npatron\n3\n",
                                                         .arguments = {"--init"},
-                                                        .pannes = {GetParam()}});
+                                                        .pannes = {GetParam().panne}});
     EXPECT_EQ(e.sortie, INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE + ECHEC_MDP);
-    EXPECT_NE(e.erreurs, "");
+    EXPECT_EQ(e.erreurs, GetParam().erreurs);
     EXPECT_EQ(e.statut, 1);
     EXPECT_FALSE(fs::exists(dossier.chemin() / "donnee"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Init, InitEnPanne,
-                         testing::Values("PANIER_PANNE_FSYNC=1", "PANIER_PANNE_FSYNC=2",
-                                         "PANIER_PANNE_FSYNC=3", "PANIER_PANNE_FSYNC=4",
-                                         "PANIER_PANNE_RENAME=1"),
-                         [](const testing::TestParamInfo<const char*>& instance) {
-                             std::string nom = instance.param;
-                             nom = nom.substr(nom.find("PANNE_") + 6);
-                             nom[nom.find('=')] = '_';
-                             return nom;
-                         });
+const std::string DONNEE_EN_PANNE = "donnee: Input/output error\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Init, InitEnPanne,
+    testing::Values(CasInitEnPanne{"FSYNC_1", "PANIER_PANNE_FSYNC=1", DONNEE_EN_PANNE},
+                    CasInitEnPanne{"FSYNC_2", "PANIER_PANNE_FSYNC=2", DONNEE_EN_PANNE},
+                    CasInitEnPanne{"FSYNC_3", "PANIER_PANNE_FSYNC=3", DONNEE_EN_PANNE},
+                    CasInitEnPanne{"FSYNC_4", "PANIER_PANNE_FSYNC=4", DONNEE_EN_PANNE},
+                    CasInitEnPanne{"RENAME_1", "PANIER_PANNE_RENAME=1", DONNEE_EN_PANNE}),
+    nomDuCas<CasInitEnPanne>);
 
 // In a donnee/ that holds other files, the four are added one by one: the one that fails
 // (each in turn) takes those already added away with it.
@@ -426,82 +416,6 @@ INSTANTIATE_TEST_SUITE_P(
                        "fopen: No such file or directory\nfopen: No such file or directory\n"
                        "\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n"}),
     nomDuCas<CasInitEnCours>);
-
-// --init killed at each of its system calls in turn, donnee/ missing or empty, then a new start
-// (which finishes an interrupted save): donnee/ then holds none of the four files or all four of
-// the new shop, and nothing else.
-class InitTuee : public testing::TestWithParam<Depart> {};
-
-TEST_P(InitTuee, AChaqueAppelSystemeLaisseToutOuRien) {
-    if (std::system("strace -V >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "strace is not installed: the kill at every system call is not run";
-    }
-    const std::string appels = "openat,close,read,write,lseek,fstat,newfstatat,readlink,umask,"
-                               "fchmod,fchown,fcntl,fsync,rename,unlink,mkdir,rmdir,getdents64,"
-                               "flock,getrandom";
-    const std::string entree = "patron\npatron\n3\n";
-    std::map<std::string, int> comptes;
-    {
-        RepertoireTemporaire dossier;
-        preparer(dossier, GetParam());
-        const fs::path trace = dossier.chemin() / "trace.txt";
-        const Execution e = executerDans(
-            dossier, {.entree = entree,
-                      .clavier = Lancement::Clavier::Tube,
-                      .devant = {"strace", "-qq", "-o", trace.string(), "-e", "trace=" + appels},
-                      .arguments = {"--init"}});
-        ASSERT_EQ(e.statut, 0) << e.erreurs;
-        stockage::compterAppels(trace, &comptes);
-    }
-    ASSERT_GT(comptes["rename"], 0);
-    ASSERT_GT(comptes["mkdir"], 0);
-
-    int tues = 0;
-    int entieres = 0;
-    for (const auto& [appel, nombre] : comptes) {
-        for (int n = 1; n <= nombre; ++n) {
-            RepertoireTemporaire dossier;
-            preparer(dossier, GetParam());
-            const Execution tuee = executerDans(
-                dossier,
-                {.entree = entree,
-                 .clavier = Lancement::Clavier::Tube,
-                 .devant = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + appels, "-e",
-                            "inject=" + appel + ":signal=KILL:when=" + std::to_string(n)},
-                 .arguments = {"--init"}});
-            tues += tuee.statut != 0 ? 1 : 0;
-            const Execution suivante = executerDans(dossier, {});
-            SCOPED_TRACE(appel + " #" + std::to_string(n) + ", status " +
-                         std::to_string(tuee.statut));
-            const std::map<std::string, std::string> laisses = dossier.donnees();
-            EXPECT_TRUE(laisses.empty() || laisses == BOUTIQUE_VIDE)
-                << testing::PrintToString(laisses);
-            entieres += laisses == BOUTIQUE_VIDE ? 1 : 0;
-            std::set<std::string> noms;
-            std::error_code absent;
-            for (const auto& element :
-                 fs::directory_iterator(dossier.chemin() / "donnee", absent)) {
-                noms.insert(element.path().filename().string());
-            }
-            if (!laisses.empty()) {
-                EXPECT_EQ(noms.size(), 4U) << testing::PrintToString(noms);
-            } else {
-                EXPECT_EQ(noms, std::set<std::string>{}) << testing::PrintToString(noms);
-            }
-            if (testing::Test::HasFailure()) {
-                return;
-            }
-        }
-    }
-    EXPECT_GT(tues, 20);
-    EXPECT_GT(entieres, 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Init, InitTuee, testing::Values(Depart::Absent, Depart::Vide),
-                         [](const testing::TestParamInfo<Depart>& instance) {
-                             return instance.param == Depart::Absent ? "SansDossier"
-                                                                     : "DossierVide";
-                         });
 
 // ---------------------------------------------------------------------------------------
 // Where the shop's data is

@@ -2,6 +2,7 @@
 
 #include "support/proc.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -39,13 +40,14 @@ int occurrences(const std::string& texte, const std::string& motif) {
     return n;
 }
 
-// Write system calls of the ended but not yet reaped process pid, from /proc; -1 if unknown.
-long ecrituresDe(pid_t pid) {
+// The counter compteur ("syscw:", "rchar:") of /proc/pid/io for the ended but not yet
+// reaped process pid; -1 if unknown.
+long compteurIo(pid_t pid, const std::string& compteur) {
     std::ifstream io("/proc/" + std::to_string(pid) + "/io");
     std::string nom;
     long valeur = 0;
     while (io >> nom >> valeur) {
-        if (nom == "syscw:") {
+        if (nom == compteur) {
             return valeur;
         }
     }
@@ -116,10 +118,15 @@ Commande commandeDe(const Lancement& lancement) {
         ::chdir(dossier.c_str()) != 0) {
         ::_exit(127);
     }
+    // The cap, or the test's own limit below it, binds the program and all it starts.
+    const long taille = lancement.limiteFichier >= 0 && lancement.limiteFichier < lancement.plafond
+                            ? lancement.limiteFichier
+                            : lancement.plafond;
+    const rlimit limite{static_cast<rlim_t>(taille), static_cast<rlim_t>(taille)};
+    if (::setrlimit(RLIMIT_FSIZE, &limite) != 0) {
+        ::_exit(127);
+    }
     if (lancement.limiteFichier >= 0) {
-        const rlimit limite{static_cast<rlim_t>(lancement.limiteFichier),
-                            static_cast<rlim_t>(lancement.limiteFichier)};
-        ::setrlimit(RLIMIT_FSIZE, &limite);
         // Ignored, a write beyond the limit fails with EFBIG instead.
         (void)::signal(SIGXFSZ, lancement.signalTailleParDefaut ? SIG_DFL : SIG_IGN);
     }
@@ -257,7 +264,7 @@ Flux ouvrirFlux(const fs::path& dossier, const Lancement& lancement) {
 } // namespace
 
 PanierLance::PanierLance(const RepertoireTemporaire& repertoire, const Lancement& lancement)
-    : repertoire_(repertoire), genreSortie_(lancement.sortie) {
+    : repertoire_(repertoire), genreSortie_(lancement.sortie), plafond_(lancement.plafond) {
     const bool surTerminal = lancement.clavier == Clavier::Terminal;
     if ((lancement.sortie == Sortie::Terminal && !surTerminal) ||
         (lancement.sortie == Sortie::Fusionnee && surTerminal)) {
@@ -302,12 +309,14 @@ PanierLance::PanierLance(const RepertoireTemporaire& repertoire, const Lancement
     } else {
         programme_ = enfant_;
     }
+    surveillant_ = std::thread(&PanierLance::surveiller, this);
     if (lancement.clavier != Clavier::Aucun) {
         taper(lancement.entree);
     }
 }
 
 PanierLance::~PanierLance() {
+    arreterSurveillance();
     if (enfant_ > 0 && !termine_) {
         if (programme_ > 0 && programme_ != enfant_) {
             ::kill(programme_, SIGKILL);
@@ -401,8 +410,10 @@ Execution PanierLance::terminer() {
             }
         }
     }
+    arreterSurveillance();
     Execution resultat;
-    resultat.ecritures = programme_ == enfant_ ? ecrituresDe(enfant_) : -1;
+    resultat.ecritures = programme_ == enfant_ ? compteurIo(enfant_, "syscw:") : -1;
+    resultat.lectures = programme_ == enfant_ ? compteurIo(enfant_, "rchar:") : -1;
     int etat = 0;
     while (::waitpid(enfant_, &etat, 0) < 0 && errno == EINTR) {
     }
@@ -417,7 +428,45 @@ Execution PanierLance::terminer() {
         resultat.erreurs = contenuFichier(repertoire_.chemin() / "erreurs.txt");
     }
     resultat.fichiers = repertoire_.donnees();
+    resultat.plafondAtteint = plafondAtteint_;
     return resultat;
+}
+
+void PanierLance::surveiller() {
+    std::unique_lock<std::mutex> verrou(attente_);
+    while (
+        !reveil_.wait_for(verrou, std::chrono::milliseconds(50), [this] { return fini_.load(); })) {
+        std::vector<pid_t> arbre = descendants(enfant_);
+        arbre.push_back(enfant_);
+        for (const pid_t pid : arbre) {
+            if (ecritUnFichierDe(pid, plafond_)) {
+                tuerPourLePlafond();
+                return;
+            }
+        }
+    }
+}
+
+void PanierLance::tuerPourLePlafond() {
+    plafondAtteint_ = true;
+    // The lowest first, so that none is left to an adoptive parent; then the one forked here,
+    // which is not reaped yet, so its pid cannot be another process's.
+    std::vector<pid_t> arbre = descendants(enfant_);
+    for (auto pid = arbre.rbegin(); pid != arbre.rend(); ++pid) {
+        ::kill(*pid, SIGKILL);
+    }
+    ::kill(enfant_, SIGKILL);
+}
+
+void PanierLance::arreterSurveillance() {
+    if (surveillant_.joinable()) {
+        {
+            const std::lock_guard<std::mutex> verrou(attente_);
+            fini_ = true;
+        }
+        reveil_.notify_all();
+        surveillant_.join();
+    }
 }
 
 bool PanierLance::echoActif() const {
@@ -448,7 +497,14 @@ void PanierLance::lire(int millisecondes) {
             }
             const ssize_t lu = ::read(attente[i].fd, morceau, sizeof morceau);
             if (lu > 0) {
-                (i == 0 ? ecran_ : sortie_).append(morceau, static_cast<std::size_t>(lu));
+                // Kept up to the cap; what comes beyond it is read and dropped.
+                std::string& lus = i == 0 ? ecran_ : sortie_;
+                const auto plafond = static_cast<std::size_t>(plafond_);
+                lus.append(morceau, std::min(static_cast<std::size_t>(lu),
+                                             plafond - std::min(plafond, lus.size())));
+                if (lus.size() >= plafond && !plafondAtteint_) {
+                    tuerPourLePlafond();
+                }
             } else {
                 attente[i].fd = -1; // no writer left
                 if (i == 1) {
