@@ -1,37 +1,26 @@
 // Entry point: takes the messages and the character set of the user's locale, answers
 // --help and --version, or makes a new shop with --init; otherwise says when donnee/ is
-// missing or not writable, takes the session lock on donnee/, finishes a save a crash
-// interrupted, asks which interface to run and hands over to it. The exit status is 0 only
-// when the session (or --init) ended with everything saved and every byte of output written.
+// missing or not writable, takes the session locks on donnee/ and its links' folders,
+// finishes a save a crash interrupted, asks which interface to run and hands over to it. The exit
+// status is 0 only when the session (or --init) ended with everything saved and every byte of
+// output written.
 
 #include "console/entree.h"
 #include "console/sortie.h"
-#include "core_logic/enregistrement.h"
-#include "core_logic/journal.h"
-#include "core_logic/responsable.h"
-#include "core_logic/sauvegarde.h"
-#include "core_logic/tables.h"
-#include "core_logic/verrou.h"
 #include "interface/interface_client.h"
 #include "interface/interface_resp.h"
 #include "interface/lectures.h"
+#include "stockage/sauvegarde.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <climits>
 #include <clocale>
 #include <csignal>
-#include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <optional>
-#include <string>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -140,166 +129,6 @@ void signalerDonnees() {
     }
 }
 
-// The notice of a session that runs without the lock: donnee/ is there but could not be
-// opened or locked (erreur, an errno value). Nothing for a lock taken or a missing donnee/.
-void signalerVerrou(int erreur) {
-    if (erreur != 0 && erreur != ENOENT) {
-        signaler("Attention : donnee/ ne peut pas être verrouillé (%s) ; une autre session "
-                 "ouverte en même temps pourrait perdre des modifications.\n",
-                 std::strerror(erreur));
-    }
-}
-
-// What follows taking the lock: refuses a donnee/ another session holds, says when it runs
-// unlocked, and finishes a save a crash interrupted (told, with a failure to confirm it on
-// disk). Returns false, said on standard error, when the session cannot start.
-bool prendreDonnees(const VerrouDonnees& verrou) {
-    if (verrou.erreur() == EWOULDBLOCK) {
-        signaler("\033[31mERREUR : Le dossier donnee/ est utilisé par une autre session de "
-                 "panier ; réessayez plus tard.\033[0m\n");
-        return false;
-    }
-    signalerVerrou(verrou.erreur());
-    Reprise reprise;
-    if (const int erreur = reprendreSauvegarde(&reprise); erreur != 0) {
-        signaler("\033[31mERREUR : donnee/ : une sauvegarde interrompue n'a pas pu être terminée "
-                 "(%s).\033[0m\n",
-                 std::strerror(erreur));
-        signaler("Le journal donnee/.journal et les fichiers temporaires sont conservés ; le "
-                 "prochain démarrage terminera la sauvegarde une fois la cause corrigée.\n");
-        return false;
-    }
-    if (reprise.terminee) {
-        signaler("Attention : donnee/ : une sauvegarde interrompue a été terminée.\n");
-    }
-    if (reprise.miseSurDisque != 0) {
-        signalerMiseSurDisque({IssueSauvegarde::Etat::NonConfirmee, reprise.miseSurDisque});
-    }
-    return true;
-}
-
-constexpr std::array<const char*, 4> FICHIERS_BOUTIQUE = {FICHIER_ARTICLES, FICHIER_CLIENTS,
-                                                          FICHIER_PROMOTIONS, FICHIER_MDP};
-
-// True, said on standard error, when donnee/ holds any of the four data files, whatever
-// it is (a link, a directory): --init never replaces one.
-bool boutiqueExistante() {
-    const bool existe =
-        std::any_of(FICHIERS_BOUTIQUE.begin(), FICHIERS_BOUTIQUE.end(), [](const char* chemin) {
-            struct stat etat {};
-            return ::lstat(chemin, &etat) == 0;
-        });
-    if (existe) {
-        signaler("\033[31mERREUR : donnee/ contient déjà les fichiers d'une boutique ; --init "
-                 "ne remplace rien.\033[0m\n");
-    }
-    return existe;
-}
-
-// The name of chemin, a data file, inside donnee/.
-const char* nomDansDonnees(const char* chemin) {
-    return chemin + std::strlen(DOSSIER_DONNEES) + 1;
-}
-
-// Adds fichiers[0 .. n-1] one by one, each a save of its own, to a donnee/ that already
-// holds other files (under the lock): a crash may leave only some of them. On a failure
-// (told), removes those it added. Returns the outcome as the last save of one file does.
-IssueSauvegarde ajouterBoutique(const FichierNeuf* fichiers, int n) {
-    IssueSauvegarde issue{IssueSauvegarde::Etat::Faite, 0};
-    std::vector<std::string> faits;
-    for (int i = 0; i < n; ++i) {
-        const std::string chemin = std::string(DOSSIER_DONNEES) + "/" + fichiers[i].nom;
-        Sauvegarde lot;
-        IssueSauvegarde une{IssueSauvegarde::Etat::Echec, 0};
-        if (const int erreur = lot.ajouter(chemin.c_str(), fichiers[i].droits, fichiers[i].ecrire);
-            erreur != 0) {
-            signalerEchecFichier(chemin.c_str(), erreur);
-        } else {
-            une = validerSauvegarde(&lot);
-        }
-        if (!une.tenue()) {
-            for (const std::string& fait : faits) {
-                (void)::unlink(fait.c_str());
-            }
-            (void)synchroniserDossier(DOSSIER_DONNEES);
-            return une;
-        }
-        faits.push_back(chemin);
-        if (une.etat == IssueSauvegarde::Etat::NonConfirmee) {
-            issue = une;
-        }
-    }
-    return issue;
-}
-
-// Makes the four files of an empty shop: empty articles, clients and promotions files, and
-// motDePasse shifted by decalage as the password file (owner only). A missing or empty
-// donnee/ is made whole with them, all or nothing even across a crash (0777 less the umask);
-// a donnee/ holding other files gets them one by one. Returns the outcome, each failure told.
-IssueSauvegarde creerBoutique(const char* motDePasse, int decalage) {
-    const Ecriture vide = [](std::FILE* /*flux*/) { return true; };
-    const std::array<FichierNeuf, 4> fichiers = {
-        FichierNeuf{nomDansDonnees(FICHIER_ARTICLES), Droits::Partages, vide},
-        FichierNeuf{nomDansDonnees(FICHIER_CLIENTS), Droits::Partages, vide},
-        FichierNeuf{nomDansDonnees(FICHIER_PROMOTIONS), Droits::Partages, vide},
-        FichierNeuf{nomDansDonnees(FICHIER_MDP), Droits::Prives,
-                    [=](std::FILE* flux) { return ecrireMotDePasse(flux, motDePasse, decalage); }}};
-    const int n = static_cast<int>(fichiers.size());
-    std::error_code echec;
-    if (std::filesystem::is_directory(DOSSIER_DONNEES, echec) &&
-        !std::filesystem::is_empty(DOSSIER_DONNEES, echec) && !echec) {
-        return ajouterBoutique(fichiers.data(), n);
-    }
-    bool enPlace = false;
-    const int erreur = creerDossier(DOSSIER_DONNEES, fichiers.data(), n, &enPlace);
-    if (erreur == 0) {
-        return {IssueSauvegarde::Etat::Faite, 0};
-    }
-    if (enPlace) {
-        return {IssueSauvegarde::Etat::NonConfirmee, erreur};
-    }
-    signalerEchecFichier(DOSSIER_DONNEES, erreur);
-    return {IssueSauvegarde::Etat::Echec, erreur};
-}
-
-// panier --init: in a working directory whose donnee/ is missing or holds none of the four
-// data files, asks for the manager's password as the password change does and only then makes
-// the shop. Returns the exit status: 0 once made and on disk, 1 otherwise.
-int initialiser() {
-    std::optional<VerrouDonnees> verrou;
-    struct stat etat {};
-    if (::stat(DOSSIER_DONNEES, &etat) == 0) {
-        verrou.emplace();
-        if (!prendreDonnees(*verrou)) {
-            return 1;
-        }
-    }
-    if (boutiqueExistante()) {
-        return 1;
-    }
-    IssueSauvegarde issue{};
-    try {
-        const int resultat =
-            affichNouveauMDP([&issue](char* nouveau, const char* confirmation, int decalage) {
-                if (!memesMotsDePasse(nouveau, confirmation)) {
-                    return -1;
-                }
-                issue = creerBoutique(nouveau, decalage);
-                return issue.tenue() ? 0 : -1;
-            });
-        if (resultat != 0) {
-            return 1;
-        }
-    } catch (const FinEntree&) {
-        signaler("\nFin de l'entrée : programme interrompu.\n");
-        return 1;
-    }
-    afficher("La boutique est prête dans donnee/ : connectez-vous comme responsable (choix 1) "
-             "pour ajouter ses clients et ses articles.\n");
-    signalerMiseSurDisque(issue);
-    return issue.etat == IssueSauvegarde::Etat::Faite ? 0 : 1;
-}
-
 // The interface choice and the session it leads to; 0 when the session ended through its
 // menu with everything saved, 1 otherwise (end of input, no client registered, login
 // refused, save given up).
@@ -356,12 +185,9 @@ int main(int argc, char** argv) {
     }
 
     signalerDonnees();
-    int statut = 0;
-    const VerrouDonnees verrou;
-    if (prendreDonnees(verrou)) {
-        statut = session();
-    } else {
-        statut = 1;
-    }
+    // Held to the end of the session; a recovery not confirmed on disk makes its status 1.
+    Verrous verrous;
+    const IssueSauvegarde depart = ouvrirDonnees(&verrous, true);
+    const int statut = depart.tenue() ? std::max(session(), depart.statut()) : 1;
     return fermerSortie() ? statut : 1;
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -191,62 +192,100 @@ TEST(Init, UnMotDe20CaracteresEstAccepte) {
     EXPECT_EQ(e.fichiers.at("mdp.txt"), mot + " 0");
 }
 
-// A fault of the fault library during --init, and what --init says of it.
-struct CasInitEnPanne {
-    const char* nom;
-    std::string panne;
-    std::string erreurs;
-};
+class InitEnPanne : public testing::TestWithParam<std::tuple<const char*, Depart>> {};
 
-void PrintTo(const CasInitEnPanne& cas, std::ostream* flux) {
-    *flux << cas.nom;
+// The file a failed step of --init's save is told with: the temporary whose sync failed (the
+// fsync calls in the order of the instantiation below), else the journal, which every other
+// step makes durable.
+std::string fichierEnPanne(const std::string& panne, Depart depart) {
+    const std::string fsync = "PANIER_PANNE_FSYNC=";
+    if (!panne.starts_with(fsync)) {
+        return ".journal";
+    }
+    const int temporaire =
+        std::stoi(panne.substr(fsync.size())) - (depart == Depart::Absent ? 1 : 0);
+    const std::array<const char*, 4> fichiers = {"articles.txt", "client.txt", "promotion.txt",
+                                                 "mdp.txt"};
+    return temporaire >= 1 && temporaire <= 4
+               ? fichiers.at(static_cast<std::size_t>(temporaire - 1))
+               : ".journal";
 }
 
-class InitEnPanne : public testing::TestWithParam<CasInitEnPanne> {};
-
-// A shop that cannot be saved whole is not made, and not said to be: the file that failed
-// (each of the four in turn, or the folder's rename) leaves no file and no donnee/.
+// A shop that cannot be saved whole is not made, and not said to be: the step that fails
+// before the journal is in place (each of the four temporaries' syncs, the sync of their
+// folder, the journal's own, the journal's rename, the sync that makes it durable) leaves no
+// file and, when --init made it, no donnee/.
 TEST_P(InitEnPanne, NeLaisseRienEtFinitParLeStatutUn) {
+    const auto& [panne, depart] = GetParam();
     const RepertoireTemporaire dossier;
-    fs::remove(dossier.chemin() / "donnee");
-    const Execution e = executerDans(dossier, Lancement{.entree = "patron\npatron\n3\n",
-                                                        .arguments = {"--init"},
-                                                        .pannes = {GetParam().panne}});
+    preparer(dossier, depart);
+    const Execution e = executerDans(
+        dossier,
+        Lancement{.entree = "patron\npatron\n3\n", .arguments = {"--init"}, .pannes = {panne}});
     EXPECT_EQ(e.sortie, INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE + ECHEC_MDP);
-    EXPECT_EQ(e.erreurs, GetParam().erreurs);
+    EXPECT_EQ(e.erreurs, "donnee/" + fichierEnPanne(panne, depart) + ": Input/output error\n");
     EXPECT_EQ(e.statut, 1);
-    EXPECT_FALSE(fs::exists(dossier.chemin() / "donnee"));
+    EXPECT_EQ(fs::exists(dossier.chemin() / "donnee"), depart != Depart::Absent);
+    const std::map<std::string, std::string> autre = {{"lisez-moi.txt", "notes\n"}};
+    EXPECT_EQ(e.fichiers, depart == Depart::AutreFichier ? autre : decltype(autre){});
+    if (depart != Depart::Absent) {
+        EXPECT_EQ(stockage::intrus(dossier), depart == Depart::AutreFichier
+                                                 ? std::set<std::string>{"lisez-moi.txt"}
+                                                 : std::set<std::string>{});
+    }
 }
 
-const std::string DONNEE_EN_PANNE = "donnee: Input/output error\n";
-
+// The fsync calls: the working directory's when --init makes donnee/, the four temporaries,
+// their folder, the journal's temporary, then donnee/ once the journal is renamed into
+// place (2 to 7 all come before that last one returns); the first rename is the journal's.
 INSTANTIATE_TEST_SUITE_P(
     Init, InitEnPanne,
-    testing::Values(CasInitEnPanne{"FSYNC_1", "PANIER_PANNE_FSYNC=1", DONNEE_EN_PANNE},
-                    CasInitEnPanne{"FSYNC_2", "PANIER_PANNE_FSYNC=2", DONNEE_EN_PANNE},
-                    CasInitEnPanne{"FSYNC_3", "PANIER_PANNE_FSYNC=3", DONNEE_EN_PANNE},
-                    CasInitEnPanne{"FSYNC_4", "PANIER_PANNE_FSYNC=4", DONNEE_EN_PANNE},
-                    CasInitEnPanne{"RENAME_1", "PANIER_PANNE_RENAME=1", DONNEE_EN_PANNE}),
-    nomDuCas<CasInitEnPanne>);
+    testing::Combine(testing::Values("PANIER_PANNE_FSYNC=2", "PANIER_PANNE_FSYNC=5",
+                                     "PANIER_PANNE_FSYNC=6", "PANIER_PANNE_FSYNC=7",
+                                     "PANIER_PANNE_FSYNC_DOSSIER=2", "PANIER_PANNE_RENAME=1"),
+                     testing::Values(Depart::Absent, Depart::Vide, Depart::AutreFichier)),
+    [](const testing::TestParamInfo<std::tuple<const char*, Depart>>& instance) {
+        std::string nom = std::get<0>(instance.param);
+        nom = nom.substr(nom.find("PANNE_") + 6);
+        nom[nom.find('=')] = '_';
+        const Depart depart = std::get<1>(instance.param);
+        return nom + (depart == Depart::Absent ? "SansDossier"
+                      : depart == Depart::Vide ? "DossierVide"
+                                               : "AutreFichier");
+    });
 
-// In a donnee/ that holds other files, the four are added one by one: the one that fails
-// (each in turn) takes those already added away with it.
-class InitAjoutEnPanne : public testing::TestWithParam<int> {};
+// A rename that fails once the journal holds the shop: no ready line, the notice that the
+// next start finishes it, status 1; the next start then finds the four files whole.
+class InitDifferee : public testing::TestWithParam<std::tuple<int, Depart>> {};
 
-TEST_P(InitAjoutEnPanne, RetireLesFichiersDejaAjoutes) {
+TEST_P(InitDifferee, LeProchainDemarrageTermineLaBoutique) {
+    const auto& [renommage, depart] = GetParam();
     const RepertoireTemporaire dossier;
-    preparer(dossier, Depart::AutreFichier);
+    preparer(dossier, depart);
     const Execution e = executerDans(
         dossier, Lancement{.entree = "patron\npatron\n3\n",
                            .arguments = {"--init"},
-                           .pannes = {"PANIER_PANNE_RENAME=" + std::to_string(GetParam())}});
-    EXPECT_EQ(e.sortie, INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE + ECHEC_MDP);
-    EXPECT_NE(e.erreurs.find(": Input/output error\n"), std::string::npos) << e.erreurs;
+                           .pannes = {"PANIER_PANNE_RENAME=" + std::to_string(renommage)}});
+    EXPECT_EQ(e.sortie, INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE);
+    EXPECT_EQ(e.erreurs,
+              "Attention : donnee/ : la sauvegarde sera terminée au prochain démarrage.\n");
     EXPECT_EQ(e.statut, 1);
-    EXPECT_EQ(e.fichiers, (std::map<std::string, std::string>{{"lisez-moi.txt", "notes\n"}}));
+    const Execution suivante = executerDans(dossier, {});
+    EXPECT_EQ(suivante.erreurs,
+              "Attention : donnee/ : une sauvegarde interrompue a été terminée.\n" +
+                  resp::FIN_ENTREE);
+    std::map<std::string, std::string> attendus = BOUTIQUE_VIDE;
+    if (depart == Depart::AutreFichier) {
+        attendus["lisez-moi.txt"] = "notes\n";
+    }
+    EXPECT_EQ(suivante.fichiers, attendus);
+    EXPECT_EQ(stockage::intrus(dossier).count(".journal"), 0U);
 }
 
-INSTANTIATE_TEST_SUITE_P(Init, InitAjoutEnPanne, testing::Range(1, 5));
+INSTANTIATE_TEST_SUITE_P(Init, InitDifferee,
+                         testing::Combine(testing::Range(2, 6),
+                                          testing::Values(Depart::Absent, Depart::Vide,
+                                                          Depart::AutreFichier)));
 
 // Answers --init's questions on the terminal, at its first entry's prompt: the password
 // "secret" twice, then the shift 5; the run must end with status 0 and never show the password.
@@ -262,20 +301,27 @@ void finirInitSurTerminal(PanierLance& init) {
     EXPECT_EQ(init.ecran().find("secret"), std::string::npos) << init.ecran();
 }
 
-// A shop made whole whose last sync fails is said to be ready, then that it could not be
-// confirmed on disk, with the status 1.
+// A shop made whole whose durability cannot be confirmed (the sync of the working directory
+// after donnee/ is made, of donnee/ after the renames, after the journal's removal) is said
+// to be ready, then that it could not be confirmed on disk, with the status 1.
 TEST(Init, UneMiseSurDisqueNonConfirmeeSuitLaBoutiquePrete) {
-    const RepertoireTemporaire dossier;
-    fs::remove(dossier.chemin() / "donnee");
-    const Execution e =
-        executerDans(dossier, Lancement{.entree = "patron\npatron\n3\n",
-                                        .arguments = {"--init"},
-                                        .pannes = {"PANIER_PANNE_FSYNC_DOSSIER=2"}});
-    EXPECT_EQ(e.sortie, INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE + PRETE);
-    EXPECT_EQ(e.erreurs, "Attention : donnee/ : la sauvegarde est faite, mais sa mise sur disque "
-                         "n'a pas pu être confirmée (Input/output error).\n");
-    EXPECT_EQ(e.statut, 1);
-    EXPECT_EQ(e.fichiers, BOUTIQUE_VIDE);
+    for (const char* panne : {"PANIER_PANNE_FSYNC_DOSSIER=1", "PANIER_PANNE_FSYNC_DOSSIER=4",
+                              "PANIER_PANNE_FSYNC_DOSSIER=5"}) {
+        SCOPED_TRACE(panne);
+        const RepertoireTemporaire dossier;
+        fs::remove(dossier.chemin() / "donnee");
+        const Execution e = executerDans(
+            dossier,
+            Lancement{.entree = "patron\npatron\n3\n", .arguments = {"--init"}, .pannes = {panne}});
+        EXPECT_EQ(e.sortie, INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE + PRETE);
+        EXPECT_EQ(e.erreurs, "Attention : donnee/ : la sauvegarde est faite, mais sa mise sur "
+                             "disque n'a pas pu être confirmée (Input/output error).\n");
+        EXPECT_EQ(e.statut, 1);
+        // When the renames' sync failed, the journal stays for the next start to redo them.
+        std::map<std::string, std::string> fichiers = e.fichiers;
+        fichiers.erase(".journal");
+        EXPECT_EQ(fichiers, BOUTIQUE_VIDE);
+    }
 }
 
 class InitSurBoutique : public testing::TestWithParam<const char*> {};
@@ -307,6 +353,83 @@ TEST(Init, UnLienSansCibleCompteCommeUnFichierDeLaBoutique) {
     EXPECT_EQ(e.erreurs, DEJA);
     EXPECT_EQ(e.statut, 1);
     EXPECT_FALSE(fs::exists(fs::symlink_status(dossier.chemin() / "donnee" / "articles.txt")));
+}
+
+// An existing donnee/ is used as it is, never replaced: its mode (setgid included), owner and
+// group stay.
+TEST(Init, UnDossierExistantGardeSesDroitsEtSonGroupe) {
+    const RepertoireTemporaire dossier;
+    const fs::path donnee = dossier.chemin() / "donnee";
+    fs::permissions(donnee, static_cast<fs::perms>(02770));
+    const bool groupe = ::geteuid() == 0 && ::chown(donnee.c_str(), 0, 65534) == 0;
+    struct stat avant {};
+    ASSERT_EQ(::stat(donnee.c_str(), &avant), 0);
+    const Execution e =
+        executerDans(dossier, Lancement{.entree = "patron\npatron\n3\n", .arguments = {"--init"}});
+    EXPECT_EQ(e.statut, 0) << e.erreurs;
+    EXPECT_EQ(e.fichiers, BOUTIQUE_VIDE);
+    struct stat apres {};
+    ASSERT_EQ(::stat(donnee.c_str(), &apres), 0);
+    EXPECT_EQ(apres.st_ino, avant.st_ino);
+    EXPECT_EQ(apres.st_mode, avant.st_mode);
+    EXPECT_EQ(apres.st_uid, avant.st_uid);
+    EXPECT_EQ(apres.st_gid, avant.st_gid);
+    if (groupe) {
+        EXPECT_EQ(apres.st_gid, 65534U);
+    }
+}
+
+// Where flock is unavailable, --init goes on after the lock notice, as a session does, and
+// makes the shop, with or without donnee/ beforehand.
+TEST(Init, SansFlockLAvisPuisLaBoutique) {
+    for (const Depart depart : {Depart::Absent, Depart::Vide}) {
+        SCOPED_TRACE(depart == Depart::Absent ? "no donnee/" : "an empty donnee/");
+        const RepertoireTemporaire dossier;
+        preparer(dossier, depart);
+        const Execution e = executerDans(dossier, Lancement{.entree = "patron\npatron\n3\n",
+                                                            .arguments = {"--init"},
+                                                            .pannes = {"PANIER_PANNE_FLOCK=1-9"}});
+        EXPECT_EQ(e.sortie, INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE + PRETE);
+        EXPECT_EQ(e.erreurs, "Attention : donnee/ ne peut pas être verrouillé (No locks "
+                             "available) ; une autre session ouverte en même temps pourrait "
+                             "perdre des modifications.\n");
+        EXPECT_EQ(e.statut, 0);
+        EXPECT_EQ(e.fichiers, BOUTIQUE_VIDE);
+    }
+}
+
+// A file of the shop that appears in donnee/ while --init asks its questions is found by the
+// second check, under the lock: the refusal, the file untouched, nothing made.
+TEST(Init, UnFichierParuPendantLesQuestionsEstRefuse) {
+    const RepertoireTemporaire dossier;
+    PanierLance init(dossier, {.clavier = Lancement::Clavier::Tube, .arguments = {"--init"}});
+    ASSERT_TRUE(init.attendreSortie(INVITE_NOUVEAU));
+    dossier.ecrire("client.txt", "7 0.00 0\n");
+    init.taper("patron\npatron\n3\n");
+    const Execution e = init.terminer();
+    EXPECT_EQ(e.sortie, INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE + ECHEC_MDP);
+    EXPECT_EQ(e.erreurs, DEJA);
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_EQ(e.fichiers, (std::map<std::string, std::string>{{"client.txt", "7 0.00 0\n"}}));
+    EXPECT_EQ(stockage::intrus(dossier), std::set<std::string>{});
+}
+
+// A donnee/ that cannot be made is said with its reason, nothing else made (run as an
+// ordinary user in a folder it may not write in).
+TEST(Init, UnDossierQuiNePeutEtreCreeEstDit) {
+    if (::geteuid() != 0 || executer({.arguments = {"--help"}, .utilisateur = 65534}).statut != 0) {
+        GTEST_SKIP() << "no ordinary user to run as: any folder can be written in";
+    }
+    const RepertoireTemporaire dossier;
+    fs::remove(dossier.chemin() / "donnee");
+    fs::permissions(dossier.chemin(), static_cast<fs::perms>(0755));
+    const Execution e = executerDans(
+        dossier,
+        Lancement{.entree = "patron\npatron\n3\n", .arguments = {"--init"}, .utilisateur = 65534});
+    EXPECT_EQ(e.sortie, INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE + ECHEC_MDP);
+    EXPECT_EQ(e.erreurs, "donnee: Permission denied\n");
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_FALSE(fs::exists(dossier.chemin() / "donnee"));
 }
 
 TEST(Init, RefuseeQuandUneSessionTientDonnee) {
@@ -358,25 +481,12 @@ TEST(Init, CtrlZALaPremiereEntreeRedemandeSansEcho) {
     EXPECT_EQ(contenuFichier(dossier.chemin() / "donnee" / "mdp.txt"), "xjhwjy 5");
 }
 
-// What starts while another --init creates donnee/, and what it says.
-struct CasInitEnCours {
-    const char* nom;
-    Lancement lancement;
-    std::string sortie;
-    std::string erreurs; // after the notice of a missing donnee/, for a session's start
-};
+// An --init held just before its journal's rename, holding the lock on the donnee/ it made:
+// a second --init and a session's start are refused at once, nothing asked and nothing
+// touched; the first then makes its shop whole with its own password.
+class InitEnCours : public testing::TestWithParam<Lancement> {};
 
-void PrintTo(const CasInitEnCours& cas, std::ostream* flux) {
-    *flux << cas.nom;
-}
-
-class InitEnCours : public testing::TestWithParam<CasInitEnCours> {};
-
-// An --init held just before its folder's rename, its four files written in the hidden
-// folder: a second --init is refused without touching them, and a session's start leaves
-// them; the first then makes its shop whole with its own password.
 TEST_P(InitEnCours, LaisseLaCreationDeLaPremiereIntacte) {
-    const CasInitEnCours& cas = GetParam();
     const RepertoireTemporaire dossier;
     fs::remove(dossier.chemin() / "donnee");
     PanierLance premiere(dossier, Lancement{.entree = "patron\npatron\n3\n",
@@ -384,12 +494,12 @@ TEST_P(InitEnCours, LaisseLaCreationDeLaPremiereIntacte) {
                                             .pannes = {"PANIER_PANNE_ARRET_RENAME=1"},
                                             .sortie = Lancement::Sortie::Tube});
     ASSERT_TRUE(premiere.attendreArret());
-    const Execution seconde = executerDans(dossier, cas.lancement);
-    EXPECT_EQ(seconde.sortie, cas.sortie);
-    EXPECT_EQ(seconde.erreurs,
-              (cas.lancement.arguments.empty() ? noticeSansDossier(dossier) : "") + cas.erreurs);
+    const std::set<std::string> laisses = stockage::intrus(dossier);
+    const Execution seconde = executerDans(dossier, GetParam());
+    EXPECT_EQ(seconde.sortie, "");
+    EXPECT_EQ(seconde.erreurs, VERROU);
     EXPECT_EQ(seconde.statut, 1);
-    EXPECT_TRUE(fs::exists(dossier.chemin() / ".donnee.panier-nouveau" / "mdp.txt"));
+    EXPECT_EQ(stockage::intrus(dossier), laisses);
     // The second run's standard error is in the same file, which the first has not written to.
     fs::resize_file(dossier.chemin() / "erreurs.txt", 0);
     ::kill(premiere.pid(), SIGCONT);
@@ -398,24 +508,16 @@ TEST_P(InitEnCours, LaisseLaCreationDeLaPremiereIntacte) {
     EXPECT_EQ(e.erreurs, "");
     EXPECT_EQ(e.statut, 0);
     EXPECT_EQ(e.fichiers, BOUTIQUE_VIDE);
-    EXPECT_FALSE(fs::exists(dossier.chemin() / ".donnee.panier-nouveau"));
+    EXPECT_EQ(stockage::intrus(dossier), std::set<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Init, InitEnCours,
-    testing::Values(
-        CasInitEnCours{"AutreInit",
-                       {.entree = "autre\nautre\n1\n", .arguments = {"--init"}},
-                       INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE + ECHEC_MDP,
-                       "donnee: Resource temporarily unavailable\n"},
-        CasInitEnCours{"Session",
-                       {.entree = "2\n"},
-                       "Choix de l'interface: \n1. Interface 'responsable': Pour les "
-                       "responsables\n2. Interface 'Client'     : Pour les clients\nVous "
-                       "choisissez l'interface n°: Vous avez choisi l'interface client.\n",
-                       "fopen: No such file or directory\nfopen: No such file or directory\n"
-                       "\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n"}),
-    nomDuCas<CasInitEnCours>);
+INSTANTIATE_TEST_SUITE_P(Init, InitEnCours,
+                         testing::Values(Lancement{.entree = "autre\nautre\n1\n",
+                                                   .arguments = {"--init"}},
+                                         Lancement{.entree = "2\n"}),
+                         [](const testing::TestParamInfo<Lancement>& instance) {
+                             return instance.param.arguments.empty() ? "Session" : "AutreInit";
+                         });
 
 // ---------------------------------------------------------------------------------------
 // Where the shop's data is

@@ -107,6 +107,8 @@ TEST_P(InitTuee, AChaqueAppelSystemeLaisseToutOuRien) {
             verifierToutOuRien(dossier, depart, inode, &entieres);
         });
     EXPECT_GT(bilan.appels.count("rename"), 0U);
+    // No folder is made but a missing donnee/.
+    EXPECT_EQ(bilan.appels.count("mkdir") > 0, depart == Depart::Absent);
     EXPECT_GT(bilan.tues, 20);
     EXPECT_GT(entieres, 0);
 }

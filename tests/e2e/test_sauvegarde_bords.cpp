@@ -398,22 +398,9 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------------------
 // A start without the lock
 
-// Leftover temporaries may belong to another session's save: a start that cannot take the
-// lock leaves them.
-TEST(SansVerrou, UnDemarrageNeSupprimeAucunTemporaire) {
-    RepertoireTemporaire dossier;
-    const std::map<std::string, std::string> restes = {{".articles.txt.panier-nouveau", ARTICLES},
-                                                       {".client.txt.panier-nouveau", CLIENTS},
-                                                       {".journal.panier-nouveau", "à moitié"}};
-    remplir(&dossier, boutiqueAvec(restes));
-    const Execution e = executerDans(dossier, {.pannes = {"PANIER_PANNE_FLOCK=1"}});
-    EXPECT_EQ(e.erreurs, sansVerrou("donnee/", "No locks available") + FIN_ENTREE);
-    EXPECT_EQ(e.statut, 1);
-    EXPECT_EQ(e.fichiers, boutiqueAvec(restes));
-}
-
-// The issue at its source: a quit held before its first rename, its temporaries written,
-// while a second session starts without the lock; the quit then ends as it would have.
+// Leftover temporaries may belong to another session's save: a quit held before its first
+// rename, its temporaries written, while a second session starts without the lock, which
+// leaves them; the quit then ends as it would have.
 TEST(SansVerrou, LaSauvegardeDUneAutreSessionSeTermine) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
@@ -451,27 +438,17 @@ void lierDans(const RepertoireTemporaire& boutique_, const fs::path& partage,
     }
 }
 
-struct CasPartage {
-    const char* nom;
-    std::string cibleSeconde; // where the second shop's client.txt leads in the shared folder
-};
-
-void PrintTo(const CasPartage& cas, std::ostream* flux) {
-    *flux << cas.nom;
-}
-
-class DossierPartage : public testing::TestWithParam<CasPartage> {};
-
-// Two shops whose client.txt links into one folder are one session at a time: the second is
-// refused, nothing asked and nothing written, the folder named by its absolute path.
-TEST_P(DossierPartage, LaSecondeSessionEstRefusee) {
+// Two shops whose client.txt link to two files of one folder are one session at a time (the
+// lock is the folder's): the second is refused, nothing asked and nothing written, the folder
+// named by its absolute path.
+TEST(DossierPartage, DeuxFichiersDUnMemeDossierUneSessionALaFois) {
     const RepertoireTemporaire commun;
     const fs::path partage = commun.chemin() / "partage";
     fs::create_directory(partage);
     const RepertoireTemporaire premiere;
     const RepertoireTemporaire seconde;
     lierDans(premiere, partage, {{"client.txt", "clients.txt"}});
-    lierDans(seconde, partage, {{"client.txt", GetParam().cibleSeconde}});
+    lierDans(seconde, partage, {{"client.txt", "autres.txt"}});
     PanierLance enCours(premiere, {.clavier = Lancement::Clavier::Tube});
     ASSERT_TRUE(enCours.attendreSortie(INVITE_INTERFACE)) << enCours.sortie();
 
@@ -482,28 +459,8 @@ TEST_P(DossierPartage, LaSecondeSessionEstRefusee) {
     EXPECT_EQ(e.statut, 1);
     EXPECT_EQ(e.fichiers, boutique());
     EXPECT_EQ(entreesDe(partage), avant);
-    EXPECT_EQ(contenuFichier(partage / "clients.txt"), CLIENTS);
+    EXPECT_EQ(contenuFichier(partage / "autres.txt"), CLIENTS);
     (void)enCours.terminer();
-}
-
-INSTANTIATE_TEST_SUITE_P(Verrou, DossierPartage,
-                         testing::Values(CasPartage{"MemeFichier", "clients.txt"},
-                                         CasPartage{"AutreFichier", "autres.txt"}),
-                         nomDuCas<CasPartage>);
-
-// A link folder that cannot be locked is said, and the session goes on.
-TEST(DossierPartage, UnDossierDeLienQuiNePeutEtreVerrouilleEstDit) {
-    const RepertoireTemporaire commun;
-    const fs::path partage = commun.chemin() / "partage";
-    fs::create_directory(partage);
-    const RepertoireTemporaire dossier;
-    lierDans(dossier, partage, {{"client.txt", "clients.txt"}});
-    // The first lock is donnee/'s, the second the link folder's.
-    const Execution e =
-        executerDans(dossier, {.entree = ACHAT, .pannes = {"PANIER_PANNE_FLOCK=2"}});
-    EXPECT_EQ(e.erreurs, sansVerrou(fs::canonical(partage).string() + "/", "No locks available"));
-    EXPECT_EQ(e.statut, 0);
-    EXPECT_EQ(contenuFichier(partage / "clients.txt"), CLIENTS_APRES_ACHAT);
 }
 
 // Folders are locked once each, compared by what they are: links into one folder, into

@@ -324,7 +324,12 @@ std::uint64_t somme(const std::string& texte) {
     return resultat;
 }
 
-const std::string ENTETE_JOURNAL = "panier journal 2\n";
+// The first line of a journal of n entries, and that of a journal written before the count
+// was recorded.
+std::string entete(int n) {
+    return "panier journal 3 " + std::to_string(n) + "\n";
+}
+const std::string ENTETE_SANS_COMPTE = "panier journal 2\n";
 
 // A journal entry: the temporary of cible, holding texte, to be renamed over cible.
 std::string entree(const std::string& cible, const std::string& texte) {
@@ -370,61 +375,95 @@ TEST_P(JournalInachevable, ArreteLeProgrammeAvantTouteQuestion) {
 
 const std::string NOUVEAUX_CLIENTS = "1 99.00 0\n";
 
+// The three entries of a quit: the articles as they are (their temporary gone), the clients
+// and the promotions given.
+std::string troisEntrees(const std::string& clients, const std::string& promotions) {
+    return entree("donnee/articles.txt", ARTICLES) + entree("donnee/client.txt", clients) +
+           entree("donnee/promotion.txt", promotions);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Journaux, JournalInachevable,
     testing::Values(
         // The target is a directory now: the rename cannot be done.
         CasJournal{"CibleDevenueRepertoire",
-                   ENTETE_JOURNAL + entree("donnee/articles.txt", "x") +
-                       entree("donnee/client.txt", NOUVEAUX_CLIENTS),
+                   entete(3) + entree("donnee/articles.txt", "x") +
+                       entree("donnee/client.txt", NOUVEAUX_CLIENTS) +
+                       entree("donnee/promotion.txt", PROMOTIONS),
                    {{"articles.txt", "<absent>"},
                     {".articles.txt.panier-nouveau", "x"},
                     {".client.txt.panier-nouveau", NOUVEAUX_CLIENTS}},
                    "Is a directory"},
-        // A save journals two files at least: a journal with fewer saved nothing.
-        CasJournal{"EnteteSeule", ENTETE_JOURNAL, {}, "Invalid argument"},
-        CasJournal{"UneSeuleEntree",
-                   ENTETE_JOURNAL + entree("donnee/client.txt", NOUVEAUX_CLIENTS),
-                   {{".client.txt.panier-nouveau", NOUVEAUX_CLIENTS}},
-                   "Invalid argument"},
-        // A journal puts only the temporary of a table file over that file.
-        CasJournal{"FichierEtranger",
-                   ENTETE_JOURNAL + entree("donnee/mdp.txt", "x"),
-                   {{".mdp.txt.panier-nouveau", "x"}},
-                   "Invalid argument"},
-        CasJournal{"CheminHorsDuDossier",
-                   ENTETE_JOURNAL + entree("donnee/../victime.txt", "x"),
-                   {},
-                   "Invalid argument"},
-        CasJournal{"CibleRepetee",
-                   ENTETE_JOURNAL + entree("donnee/client.txt", NOUVEAUX_CLIENTS) +
+        // A journal holds as many entries as its count says: one cut after its second entry,
+        // its temporaries whole, is no save to complete.
+        CasJournal{"CoupeApresLaDeuxiemeEntree",
+                   entete(3) + entree("donnee/articles.txt", ARTICLES) +
                        entree("donnee/client.txt", NOUVEAUX_CLIENTS),
                    {{".client.txt.panier-nouveau", NOUVEAUX_CLIENTS}},
                    "Invalid argument"},
-        CasJournal{"QuatreEntrees",
-                   ENTETE_JOURNAL + entree("donnee/articles.txt", ARTICLES) +
-                       entree("donnee/client.txt", CLIENTS) +
-                       entree("donnee/promotion.txt", PROMOTIONS) + entree("donnee/mdp.txt", MDP),
+        CasJournal{"EnteteSeule", entete(3), {}, "Invalid argument"},
+        CasJournal{"QuatreAnnonceesTroisPresentes",
+                   entete(4) + troisEntrees(NOUVEAUX_CLIENTS, PROMOTIONS),
+                   {{".client.txt.panier-nouveau", NOUVEAUX_CLIENTS}},
+                   "Invalid argument"},
+        CasJournal{"UneEntreeDeTrop",
+                   entete(3) + troisEntrees(NOUVEAUX_CLIENTS, PROMOTIONS) +
+                       entree("donnee/mdp.txt", MDP),
+                   {{".client.txt.panier-nouveau", NOUVEAUX_CLIENTS}},
+                   "Invalid argument"},
+        // Only the three tables (a quit) or the four files (--init) are journalled.
+        CasJournal{"DeuxEntreesAnnoncees",
+                   "panier journal 3 2\n" + entree("donnee/articles.txt", ARTICLES) +
+                       entree("donnee/client.txt", NOUVEAUX_CLIENTS),
+                   {{".client.txt.panier-nouveau", NOUVEAUX_CLIENTS}},
+                   "Invalid argument"},
+        // The password file has its place in a journal of four only.
+        CasJournal{"MotDePasseAuLieuDesPromotions",
+                   entete(3) + entree("donnee/articles.txt", ARTICLES) +
+                       entree("donnee/client.txt", NOUVEAUX_CLIENTS) +
+                       entree("donnee/mdp.txt", "x"),
+                   {{".mdp.txt.panier-nouveau", "x"}},
+                   "Invalid argument"},
+        CasJournal{"CheminHorsDuDossier",
+                   entete(3) + entree("donnee/../victime.txt", "x") +
+                       entree("donnee/client.txt", NOUVEAUX_CLIENTS) +
+                       entree("donnee/promotion.txt", PROMOTIONS),
                    {},
                    "Invalid argument"},
+        CasJournal{"CibleRepetee",
+                   entete(3) + entree("donnee/articles.txt", ARTICLES) +
+                       entree("donnee/client.txt", NOUVEAUX_CLIENTS) +
+                       entree("donnee/client.txt", NOUVEAUX_CLIENTS),
+                   {{".client.txt.panier-nouveau", NOUVEAUX_CLIENTS}},
+                   "Invalid argument"},
+        CasJournal{"OrdreChange",
+                   entete(3) + entree("donnee/client.txt", NOUVEAUX_CLIENTS) +
+                       entree("donnee/articles.txt", ARTICLES) +
+                       entree("donnee/promotion.txt", PROMOTIONS),
+                   {{".client.txt.panier-nouveau", NOUVEAUX_CLIENTS}},
+                   "Invalid argument"},
+        // A journal of the format before the count recorded the three tables.
+        CasJournal{"SansCompteDeuxEntrees",
+                   ENTETE_SANS_COMPTE + entree("donnee/articles.txt", ARTICLES) +
+                       entree("donnee/client.txt", NOUVEAUX_CLIENTS),
+                   {{".client.txt.panier-nouveau", NOUVEAUX_CLIENTS}},
+                   "Invalid argument"},
         CasJournal{"Charabia", "n'importe quoi\n", {}, "Invalid argument"},
-        CasJournal{"EntreeCoupee", ENTETE_JOURNAL + "10 0123", {}, "Invalid argument"},
+        CasJournal{"EntreeCoupee", entete(3) + "10 0123", {}, "Invalid argument"},
         // A journal is never larger than 4 KiB: it is refused unread.
         CasJournal{"TropGrand",
-                   ENTETE_JOURNAL + entree("donnee/client.txt", CLIENTS) + std::string(5000, 'x'),
+                   entete(3) + troisEntrees(CLIENTS, PROMOTIONS) + std::string(5000, 'x'),
                    {},
                    "File too large"},
         // A temporary is put in place only when it holds the text the journal recorded.
         CasJournal{"TemporaireAltere",
-                   ENTETE_JOURNAL + entree("donnee/client.txt", NOUVEAUX_CLIENTS) +
-                       entree("donnee/promotion.txt", "1\t1\n"),
+                   entete(3) + troisEntrees(NOUVEAUX_CLIENTS, "1\t1\n"),
                    {{".client.txt.panier-nouveau", NOUVEAUX_CLIENTS},
                     {".promotion.txt.panier-nouveau", "2\t2\n"}},
                    "Invalid argument"},
         // A temporary gone counts as renamed only when its target holds its text.
         CasJournal{"TemporaireDisparuCibleAncienne",
-                   ENTETE_JOURNAL + entree("donnee/client.txt", NOUVEAUX_CLIENTS) +
-                       entree("donnee/promotion.txt", "1\t1\n"),
+                   entete(3) + troisEntrees(NOUVEAUX_CLIENTS, "1\t1\n"),
                    {{".promotion.txt.panier-nouveau", "1\t1\n"}},
                    "No such file or directory"}),
     nomDuCas<CasJournal>);
@@ -433,16 +472,48 @@ INSTANTIATE_TEST_SUITE_P(
 // was done, and the start completes the others.
 TEST(Reprise, UnTemporaireDisparuDontLaCibleTientLeNouveauTexteEstDejaRenomme) {
     RepertoireTemporaire dossier;
-    remplir(&dossier, boutiqueAvec({{"client.txt", NOUVEAUX_CLIENTS},
-                                    {".promotion.txt.panier-nouveau", "1\t1\n"},
-                                    {".journal", ENTETE_JOURNAL +
-                                                     entree("donnee/client.txt", NOUVEAUX_CLIENTS) +
-                                                     entree("donnee/promotion.txt", "1\t1\n")}}));
+    remplir(&dossier,
+            boutiqueAvec({{"client.txt", NOUVEAUX_CLIENTS},
+                          {".promotion.txt.panier-nouveau", "1\t1\n"},
+                          {".journal", entete(3) + troisEntrees(NOUVEAUX_CLIENTS, "1\t1\n")}}));
     const Execution e = executerDans(dossier, {.entree = ""});
     EXPECT_EQ(e.erreurs, REPRISE + FIN_ENTREE);
     EXPECT_EQ(e.statut, 1);
     EXPECT_EQ(e.fichiers,
               boutiqueAvec({{"client.txt", NOUVEAUX_CLIENTS}, {"promotion.txt", "1\t1\n"}}));
+}
+
+// The journals a start completes: --init's, of the four files, and one of the three tables
+// left by a crash before the count was recorded.
+TEST(Reprise, UnJournalDesQuatreFichiersOuSansCompteEstAcheve) {
+    const std::map<std::string, std::string> nouveaux = {{"articles.txt", ""},
+                                                         {"client.txt", NOUVEAUX_CLIENTS},
+                                                         {"promotion.txt", "1\t1\n"},
+                                                         {"mdp.txt", "abc 1"}};
+    for (const bool quatre : {true, false}) {
+        SCOPED_TRACE(quatre ? "four files" : "no count");
+        RepertoireTemporaire dossier;
+        std::map<std::string, std::string> fichiers =
+            quatre ? std::map<std::string, std::string>{} : boutique();
+        std::string journal = quatre ? entete(4) : ENTETE_SANS_COMPTE;
+        for (const std::string nom : {"articles.txt", "client.txt", "promotion.txt", "mdp.txt"}) {
+            if (!quatre && nom == "mdp.txt") {
+                break;
+            }
+            fichiers[std::string(".").append(nom).append(".panier-nouveau")] = nouveaux.at(nom);
+            journal += entree(std::string("donnee/").append(nom), nouveaux.at(nom));
+        }
+        fichiers[".journal"] = journal;
+        remplir(&dossier, fichiers);
+        const Execution e = executerDans(dossier, {.entree = ""});
+        EXPECT_EQ(e.erreurs, REPRISE + FIN_ENTREE);
+        EXPECT_EQ(e.statut, 1);
+        std::map<std::string, std::string> attendus = nouveaux;
+        if (!quatre) {
+            attendus["mdp.txt"] = MDP;
+        }
+        EXPECT_EQ(e.fichiers, attendus);
+    }
 }
 
 // A 2 GiB sparse journal is refused at once, without reading it: the program reads far less
@@ -453,7 +524,7 @@ TEST(Reprise, UnJournalEnormeEstRefuseSansEtreLu) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
     const fs::path journal = dossier.chemin() / "donnee" / ".journal";
-    std::ofstream(journal) << ENTETE_JOURNAL;
+    std::ofstream(journal) << entete(3);
     fs::resize_file(journal, std::uintmax_t{2} << 30U);
     Lancement lancement{.clavier = Lancement::Clavier::Tube};
 #ifndef __SANITIZE_ADDRESS__
@@ -961,6 +1032,120 @@ TEST(CheminsParticuliers, UnDepartATraversUnLienLaisseLeLienEtRemplaceSaCible) {
         ++entrees;
     }
     EXPECT_EQ(entrees, 1) << "a temporary file was left beside the link's target";
+}
+
+// ---------------------------------------------------------------------------------------
+// Locks held: leftovers, the folders links lead into, and statuses after a save not confirmed
+
+// A start without the lock (its notice given) removes no temporary: it may be another
+// session's save in progress. The session itself goes on and saves.
+TEST(Verrou, SansLeVerrouAucunResteNEstEfface) {
+    RepertoireTemporaire dossier;
+    const std::map<std::string, std::string> restes = {{".articles.txt.panier-nouveau", "en cours"},
+                                                       {".journal.panier-nouveau", "en cours"}};
+    remplir(&dossier, boutiqueAvec(restes));
+    const Execution e = executerDans(
+        dossier,
+        {.entree = ACHAT, .clavier = Lancement::Clavier::Tube, .pannes = {"PANIER_PANNE_FLOCK=1"}});
+    EXPECT_EQ(e.erreurs, sansVerrou("No locks available"));
+    EXPECT_EQ(e.statut, 0);
+    EXPECT_EQ(e.fichiers, boutiqueAvec({{"client.txt", CLIENTS_APRES_ACHAT},
+                                        {".articles.txt.panier-nouveau", "en cours"},
+                                        {".journal.panier-nouveau", "en cours"}}));
+}
+
+// Two shops whose client file links into one shared folder, and a third whose link stays
+// in its own donnee/.
+struct ParLiens {
+    RepertoireTemporaire racine;
+    fs::path commun = racine.chemin() / "commun";
+    RepertoireTemporaire premiere;
+    RepertoireTemporaire seconde;
+
+    ParLiens() {
+        fs::create_directory(commun);
+        std::ofstream(commun / "client.txt") << CLIENTS;
+        for (RepertoireTemporaire* shop : {&premiere, &seconde}) {
+            remplir(shop, boutiqueAvec({{"client.txt", "<absent>"}}));
+            fs::create_symlink(commun / "client.txt", shop->chemin() / "donnee" / "client.txt");
+        }
+    }
+    [[nodiscard]] std::string nomCommun() const { return fs::canonical(commun).string() + "/"; }
+};
+
+// While one shop's session holds the folder its client file links into, the other shop is
+// refused at once, naming that folder: nothing asked, nothing written.
+TEST(Verrou, UnDossierDeLienTenuParUneAutreSessionEstRefuse) {
+    ParLiens liens;
+    PanierLance premiere(liens.premiere, {.clavier = Lancement::Clavier::Tube});
+    premiere.taper("2\n");
+    ASSERT_TRUE(premiere.attendreSortie("Vous avez choisi l'interface client.\n"));
+    const Execution e =
+        executerDans(liens.seconde, {.entree = ACHAT, .clavier = Lancement::Clavier::Tube});
+    EXPECT_EQ(e.sortie, "");
+    EXPECT_EQ(e.erreurs, "\033[31mERREUR : Le dossier " + liens.nomCommun() +
+                             " est utilisé par une autre session de panier ; réessayez plus "
+                             "tard.\033[0m\n");
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_EQ(contenuFichier(liens.commun / "client.txt"), CLIENTS);
+    (void)premiere.terminer();
+}
+
+// A link's folder that cannot be locked gets its notice, naming it, and the session goes on
+// and saves through the link; a link that stays in donnee/ locks nothing more.
+TEST(Verrou, UnDossierDeLienQuiNePeutEtreVerrouilleEstDit) {
+    ParLiens liens;
+    const Execution e = executerDans(
+        liens.premiere,
+        {.entree = ACHAT, .clavier = Lancement::Clavier::Tube, .pannes = {"PANIER_PANNE_FLOCK=2"}});
+    EXPECT_EQ(e.erreurs, "Attention : " + liens.nomCommun() +
+                             " ne peut pas être verrouillé (No locks available) ; une autre "
+                             "session ouverte en même temps pourrait perdre des modifications.\n");
+    EXPECT_EQ(e.statut, 0);
+    EXPECT_EQ(contenuFichier(liens.commun / "client.txt"), CLIENTS_APRES_ACHAT);
+
+    RepertoireTemporaire dossier;
+    remplir(&dossier, boutiqueAvec({{"client.txt", "<absent>"}, {"clients-2.txt", CLIENTS}}));
+    fs::create_symlink("clients-2.txt", dossier.chemin() / "donnee" / "client.txt");
+    const Execution interne = executerDans(
+        dossier,
+        {.entree = ACHAT, .clavier = Lancement::Clavier::Tube, .pannes = {"PANIER_PANNE_FLOCK=2"}});
+    EXPECT_EQ(interne.erreurs, "");
+    EXPECT_EQ(interne.statut, 0);
+    EXPECT_EQ(interne.fichiers.at("clients-2.txt"), CLIENTS_APRES_ACHAT);
+}
+
+// A password change whose sync fails is in place but not confirmed: the notice at once, and
+// the session, ended through its menu with everything else saved, gets the status 1.
+TEST(Sauvegarde, UnMotDePasseNonConfirmeSurDisqueDonneLeStatutUn) {
+    RepertoireTemporaire dossier;
+    remplir(&dossier, boutique());
+    const Execution e = executerDans(dossier, {.entree = CONNEXION + "13\n0\nneuf neuf\n3\n14\n",
+                                               .clavier = Lancement::Clavier::Tube,
+                                               .pannes = {"PANIER_PANNE_FSYNC_DOSSIER=1"}});
+    EXPECT_EQ(e.erreurs, INVITE_MDP + nonConfirmee("Input/output error"));
+    EXPECT_NE(e.sortie.find("Mot de passe modifié avec succès!"), std::string::npos) << e.sortie;
+    EXPECT_TRUE(e.sortie.ends_with(MENU_CHOIX + AU_REVOIR)) << e.sortie;
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_EQ(e.fichiers, boutiqueAvec({{"mdp.txt", "qhxi 3"}}));
+}
+
+// A recovery completed whose last sync fails is told at start; the session goes on, saves,
+// and ends with the status 1.
+TEST(Reprise, UneRepriseNonConfirmeeSurDisqueDonneLeStatutUn) {
+    RepertoireTemporaire dossier;
+    remplir(&dossier,
+            boutiqueAvec({{".client.txt.panier-nouveau", NOUVEAUX_CLIENTS},
+                          {".journal", entete(3) + troisEntrees(NOUVEAUX_CLIENTS, PROMOTIONS)}}));
+    // Directory syncs of the recovery: the renamed files' folder, then donnee/ once the
+    // journal is removed.
+    const Execution e = executerDans(dossier, {.entree = "2\n1\n0\n100\n100\n9\n0\n",
+                                               .clavier = Lancement::Clavier::Tube,
+                                               .pannes = {"PANIER_PANNE_FSYNC_DOSSIER=2"}});
+    EXPECT_EQ(e.erreurs, REPRISE + nonConfirmee("Input/output error"));
+    EXPECT_TRUE(e.sortie.ends_with("Au revoir !\n")) << e.sortie;
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_EQ(e.fichiers, boutiqueAvec({{"client.txt", NOUVEAUX_CLIENTS}}));
 }
 
 } // namespace

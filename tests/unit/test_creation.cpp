@@ -1,22 +1,19 @@
-// A data folder created whole: its four files appear together, with their rights, or not at
-// all; and what a lot of several files may hold.
+// A new shop's four files appear together, with their rights, or not at all; what a crash
+// left is removed only by the holder of donnee/'s lock; and what a lot of several files may
+// hold.
 
-#include "core_logic/journal.h"
-#include "core_logic/sauvegarde.h"
-#include "core_logic/tables.h"
+#include "stockage/journal.h"
+#include "stockage/sauvegarde.h"
+#include "support/capture.h"
 #include "support/repertoire.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <map>
 #include <string>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,112 +25,117 @@ bool rien(std::FILE* /*flux*/) {
     return true;
 }
 
-// The four files of a new shop: three empty tables and the password "patron" shifted by 3.
-const std::array<FichierNeuf, 4> BOUTIQUE_NEUVE = {
-    FichierNeuf{"articles.txt", Droits::Partages, rien},
-    FichierNeuf{"client.txt", Droits::Partages, rien},
-    FichierNeuf{"promotion.txt", Droits::Partages, rien},
-    FichierNeuf{"mdp.txt", Droits::Prives,
-                [](std::FILE* flux) { return std::fputs("sdwurq 3", flux) >= 0; }}};
-
-int creerBoutique() {
-    return creerDossier("donnee", BOUTIQUE_NEUVE.data(), static_cast<int>(BOUTIQUE_NEUVE.size()));
+bool motDePasse(std::FILE* flux) {
+    return std::fputs("sdwurq 3", flux) >= 0;
 }
+
+const std::map<std::string, std::string> BOUTIQUE_NEUVE = {
+    {"articles.txt", ""}, {"client.txt", ""}, {"promotion.txt", ""}, {"mdp.txt", "sdwurq 3"}};
 
 fs::perms droits(const fs::path& chemin) {
     return fs::status(chemin).permissions();
 }
 
-TEST(CreationDuDossier, LesQuatreFichiersParaissentEnsembleAvecLeursDroits) {
-    const DansRepertoireTemporaire repertoire;
-    for (const bool vide : {false, true}) {
-        SCOPED_TRACE(vide ? "an empty donnee/" : "no donnee/");
-        fs::remove_all("donnee");
-        if (vide) {
-            fs::create_directory("donnee");
+// Without donnee/, in an empty one, and in one holding another file: the four files, the
+// password owner only, nothing else, and an existing donnee/ keeps its own mode.
+TEST(CreationDeLaBoutique, LesQuatreFichiersParaissentEnsembleAvecLeursDroits) {
+    const mode_t masque = ::umask(0);
+    ::umask(masque);
+    for (const int depart : {0, 1, 2}) {
+        SCOPED_TRACE(depart);
+        const DansRepertoireTemporaire repertoire;
+        std::map<std::string, std::string> attendus = BOUTIQUE_NEUVE;
+        if (depart == 0) {
+            fs::remove("donnee");
+        } else {
+            fs::permissions("donnee", fs::perms(02750));
         }
-        ASSERT_EQ(creerBoutique(), 0);
-        const mode_t masque = ::umask(0);
-        ::umask(masque);
-        EXPECT_EQ(repertoire.donnees(),
-                  (std::map<std::string, std::string>{{"articles.txt", ""},
-                                                      {"client.txt", ""},
-                                                      {"promotion.txt", ""},
-                                                      {"mdp.txt", "sdwurq 3"}}));
+        if (depart == 2) {
+            repertoire.ecrire("lisez-moi.txt", "notes\n");
+            attendus["lisez-moi.txt"] = "notes\n";
+        }
+        Verrous verrous;
+        const Capture erreurs(STDERR_FILENO);
+        EXPECT_EQ(creerBoutique(&verrous, motDePasse).etat, IssueSauvegarde::Etat::Faite);
+        EXPECT_EQ(repertoire.donnees(), attendus);
         EXPECT_EQ(droits("donnee/mdp.txt"), fs::perms(0600));
         EXPECT_EQ(droits("donnee/client.txt"), fs::perms(0666 & ~masque));
-        EXPECT_FALSE(fs::exists(".donnee.panier-nouveau"));
+        EXPECT_EQ(droits("donnee"), fs::perms(depart == 0 ? 0777 & ~masque : 02750));
+        std::size_t noms = 0;
+        for ([[maybe_unused]] const auto& entree : fs::directory_iterator("donnee")) {
+            ++noms;
+        }
+        EXPECT_EQ(noms, attendus.size());
+        EXPECT_TRUE(verrous.tient("donnee/"));
     }
 }
 
-// A donnee/ that holds a file already is left as it was, and nothing else stays.
-TEST(CreationDuDossier, UnDossierQuiTientDejaUnFichierNeChangePas) {
+// A file that appeared in donnee/ after the first check is found again under the lock: the
+// shop is refused, the file kept, and nothing else made.
+TEST(CreationDeLaBoutique, UnFichierParuEntreTempsEstRefuseSansRienChanger) {
     const DansRepertoireTemporaire repertoire;
+    Verrous verrous;
+    const Capture capture(STDERR_FILENO);
+    ASSERT_TRUE(ouvrirDonnees(&verrous, false).tenue());
     repertoire.ecrire("client.txt", "1 2.00 0\n");
-    const int erreur = creerBoutique();
-    EXPECT_TRUE(erreur == ENOTEMPTY || erreur == EEXIST) << erreur;
+    EXPECT_EQ(creerBoutique(&verrous, motDePasse).etat, IssueSauvegarde::Etat::Echec);
     EXPECT_EQ(repertoire.donnees(),
               (std::map<std::string, std::string>{{"client.txt", "1 2.00 0\n"}}));
-    EXPECT_FALSE(fs::exists(".donnee.panier-nouveau"));
 }
 
-// What a creation cut short leaves is removed by the next start.
-TEST(CreationDuDossier, UnDossierNeufLaisseParUnArretEstEffaceAuDemarrage) {
+// A shop whose save fails leaves no donnee/ when it made it.
+TEST(CreationDeLaBoutique, UnEchecNeLaissePasLeDossierQuElleAFait) {
     const DansRepertoireTemporaire repertoire;
-    fs::remove_all("donnee");
-    fs::create_directory(".donnee.panier-nouveau");
-    std::FILE* flux = std::fopen(".donnee.panier-nouveau/client.txt", "w");
-    ASSERT_NE(flux, nullptr);
-    std::fclose(flux);
-    Reprise reprise;
-    EXPECT_EQ(reprendreSauvegarde(&reprise), 0);
-    EXPECT_FALSE(reprise.terminee);
-    EXPECT_FALSE(fs::exists(".donnee.panier-nouveau"));
-}
-
-// A creation under way holds its hidden folder (here through a description of its own, as
-// another process would): a second creation is refused (EWOULDBLOCK) and a start's clean-up
-// leaves it, its file untouched; once released, the folder is reused emptied.
-TEST(CreationDuDossier, UnDossierNeufTenuParUneAutreCreationNEstNiReprisNiEfface) {
-    const DansRepertoireTemporaire repertoire;
-    fs::remove_all("donnee");
-    fs::create_directory(".donnee.panier-nouveau");
-    std::FILE* flux = std::fopen(".donnee.panier-nouveau/mdp.txt", "w");
-    ASSERT_NE(flux, nullptr);
-    std::fputs("autre 1", flux);
-    std::fclose(flux);
-    const int tenu = ::open(".donnee.panier-nouveau", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(tenu, 0);
-    ASSERT_EQ(::flock(tenu, LOCK_EX | LOCK_NB), 0);
-    EXPECT_EQ(creerBoutique(), EWOULDBLOCK);
-    Reprise reprise;
-    EXPECT_EQ(reprendreSauvegarde(&reprise), 0);
+    fs::remove("donnee");
+    Verrous verrous;
+    const Capture capture(STDERR_FILENO);
+    const IssueSauvegarde issue =
+        creerBoutique(&verrous, [](std::FILE* /*flux*/) { return errno = ENOSPC, false; });
+    EXPECT_EQ(issue.etat, IssueSauvegarde::Etat::Echec);
     EXPECT_FALSE(fs::exists("donnee"));
-    std::ifstream lu(".donnee.panier-nouveau/mdp.txt");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(lu), {}), "autre 1");
-    ::close(tenu);
-
-    ASSERT_EQ(creerBoutique(), 0);
-    EXPECT_EQ(repertoire.donnees(), (std::map<std::string, std::string>{{"articles.txt", ""},
-                                                                        {"client.txt", ""},
-                                                                        {"promotion.txt", ""},
-                                                                        {"mdp.txt", "sdwurq 3"}}));
-    EXPECT_FALSE(fs::exists(".donnee.panier-nouveau"));
 }
 
-// A journal names only the table files: a lot of several files with the password file is
-// refused before anything is written, and nothing changes.
+// The temporaries and the journal's own that a crash left are removed by a start that holds
+// donnee/, and left by one that does not: they may be another session's save in progress.
+TEST(Reprise, LesRestesNeSontEffacesQueSousLeVerrou) {
+    const DansRepertoireTemporaire repertoire;
+    for (const char* reste :
+         {".mdp.txt.panier-nouveau", ".client.txt.panier-nouveau", ".journal.panier-nouveau"}) {
+        repertoire.ecrire(reste, "à moitié");
+    }
+    const std::size_t restes = repertoire.donnees().size();
+    {
+        const Verrous sansVerrou; // never taken
+        bool trouve = true;
+        EXPECT_EQ(reprendreSauvegarde(sansVerrou, &trouve).etat, IssueSauvegarde::Etat::Faite);
+        EXPECT_FALSE(trouve);
+        EXPECT_EQ(repertoire.donnees().size(), restes);
+    }
+    Verrous verrous;
+    const Capture capture(STDERR_FILENO);
+    ASSERT_TRUE(verrous.prendre(false));
+    // Held here, the folder is refused to another holder.
+    Verrous autre;
+    EXPECT_FALSE(autre.prendre(false));
+    bool trouve = true;
+    EXPECT_EQ(reprendreSauvegarde(verrous, &trouve).etat, IssueSauvegarde::Etat::Faite);
+    EXPECT_EQ(repertoire.donnees(), (std::map<std::string, std::string>{}));
+}
+
+// A journal names the three tables or the four files: a lot of two files, one of them the
+// password file, is refused before anything is written, and nothing changes.
 TEST(Lot, PlusieursFichiersDontLeMotDePasseSontRefusesSansRienChanger) {
     const DansRepertoireTemporaire repertoire;
     repertoire.ecrire("client.txt", "1 2.00 0\n");
     repertoire.ecrire("mdp.txt", "sdwurq 3");
     {
+        const Capture capture(STDERR_FILENO);
         Sauvegarde lot;
         ASSERT_EQ(lot.ajouter(FICHIER_CLIENTS, Droits::Partages, rien), 0);
         ASSERT_EQ(lot.ajouter(FICHIER_MDP, Droits::Prives, rien), 0);
-        const Sauvegarde::Bilan bilan = lot.valider();
-        EXPECT_EQ(bilan.erreur, EINVAL);
-        EXPECT_EQ(bilan.etape, Sauvegarde::Etape::Rien);
+        const IssueSauvegarde issue = lot.valider();
+        EXPECT_EQ(issue.etat, IssueSauvegarde::Etat::Echec);
+        EXPECT_EQ(issue.erreur, EINVAL);
     }
     EXPECT_EQ(repertoire.donnees(), (std::map<std::string, std::string>{
                                         {"client.txt", "1 2.00 0\n"}, {"mdp.txt", "sdwurq 3"}}));

@@ -23,7 +23,7 @@ namespace {
 // Saves, as a lot of its own, what ajouter puts in it; true when the file is in place.
 template <typename Ajouter> bool sauver(Ajouter ajouter) {
     Sauvegarde lot;
-    return ajouter(&lot) && validerSauvegarde(&lot).etat == IssueSauvegarde::Etat::Faite;
+    return ajouter(&lot) && lot.valider().etat == IssueSauvegarde::Etat::Faite;
 }
 
 class Fichiers : public testing::Test {

@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <type_traits>
 
+bool estBlanc(int c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 namespace {
 
 // A stdio stream as a source.
@@ -20,10 +24,7 @@ Source sourceDe(std::FILE* flux) {
             flux};
 }
 
-// White space and case as in the C locale, whatever the locale (digits are the same in all).
-bool estBlanc(int c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
+// Case as in the C locale, whatever the locale (digits are the same in all).
 int minuscule(int c) {
     return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
 }

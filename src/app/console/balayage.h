@@ -21,6 +21,10 @@ struct Source {
     void rendre(int c) const { rendreOctet(etat, c); }
 };
 
+// True for the C locale's white space (space, \t \n \v \f \r), whatever the locale: what
+// every scanner skips, and what separates the data files' records.
+[[nodiscard]] bool estBlanc(int c);
+
 // "%d": skips white space, reads an optionally signed decimal integer. A value outside the
 // int range is Invalide, never wrapped. Writes *valeur only on Ok.
 [[nodiscard]] Lecture lireEntier(const Source& source, int* valeur);

@@ -3,7 +3,6 @@
 #include "console/entree.h"
 #include "console/sortie.h"
 #include "core_logic/fichier.h"
-#include "core_logic/ouverture.h"
 #include "interface/lectures.h"
 
 #include <algorithm>
@@ -123,9 +122,9 @@ IssueSauvegarde sauvegarderRegistre(const TableClients& clients) {
     Sauvegarde lot;
     if (!sauvegarde_clients(clients.numeros, clients.cagnottes, clients.etats, clients.nbClients,
                             clients.suite, &lot)) {
-        return {};
+        return {IssueSauvegarde::Etat::Echec, EIO};
     }
-    return validerSauvegarde(&lot);
+    return lot.valider();
 }
 
 bool ajuster_cagnotte(float cagnotte, double taux, float montant, float* resultat) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core_logic/enregistrement.h"
 #include "core_logic/tables.h"
+#include "stockage/sauvegarde.h"
 
 #include <cstddef>
 #include <cstdio>

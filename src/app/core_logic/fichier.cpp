@@ -5,6 +5,18 @@
 
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+
+Fichier ouvrirDonnee(const char* chemin) {
+    const int fd = ouvrirRegulier(chemin, O_RDONLY);
+    std::FILE* flux = fd < 0 ? nullptr : ::fdopen(fd, "r");
+    if (fd >= 0 && flux == nullptr) {
+        const int erreur = errno;
+        ::close(fd);
+        errno = erreur;
+    }
+    return Fichier{flux};
+}
 
 Enregistrement lireDebutEnregistrement(std::FILE* fichier, int* valeur) {
     switch (lireEntier(fichier, valeur)) {
@@ -33,7 +45,7 @@ bool lireChampReel(std::FILE* fichier, float* valeur) {
 
 bool prochainEnregistrement(std::FILE* fichier) {
     int c = getc_unlocked(fichier);
-    while (c == ' ' || (c >= '\t' && c <= '\r')) { // the C locale's white space, in any locale
+    while (estBlanc(c)) {
         c = getc_unlocked(fichier);
     }
     if (c == EOF) {

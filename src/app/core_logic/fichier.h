@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <memory>
 
-// What the loaders of the data files share: an owning file handle, the reading of one
-// numeric field, and the record loop that stops at a broken record, a read error or a full
-// table, reports it and remembers where the unread part of the file begins.
+// What the loaders of the data files share: an owning file handle, the opening of a data
+// file, the reading of one numeric field, and the record loop that stops at a broken record, a read
+// error or a full table, reports it and remembers where the unread part of the file begins.
 
 // Only files opened for reading use it, so a failed close loses nothing and is ignored.
 struct FermerFichier {
@@ -41,6 +41,29 @@ enum class Plein { Signale, Silencieux };
 void signalerEnregistrementIllisible(const char* chemin, int numero);
 void signalerErreurLecture(const char* chemin, int erreur);
 void signalerTableauPlein();
+
+// Opens the data file chemin for reading if it is a regular file (or a link to one),
+// without ever blocking. Otherwise returns null with errno set: EISDIR for a directory,
+// EINVAL for a FIFO, a device or a socket.
+[[nodiscard]] Fichier ouvrirDonnee(const char* chemin);
+
+// Opens the data file chemin (ouvrirDonnee) and reads it with lire(fichier, suite), where
+// suite points to *suite, or to a scratch value when suite is null. When it cannot be opened,
+// calls signalerEchec (errno still telling why) and returns -1; a file that is there but
+// cannot be read then counts as unread from its start, so that no save drops it.
+template <typename Lire, typename Echec>
+[[nodiscard]] int chargerDonnee(const char* chemin, PartieNonLue* suite, Echec signalerEchec,
+                                Lire lire) {
+    PartieNonLue ignoree;
+    PartieNonLue* const nonLue = suite != nullptr ? suite : &ignoree;
+    const Fichier fichier = ouvrirDonnee(chemin);
+    if (!fichier) {
+        *nonLue = errno == ENOENT ? PartieNonLue{} : PartieNonLue{0, 1};
+        signalerEchec();
+        return -1;
+    }
+    return lire(fichier.get(), nonLue);
+}
 
 // Reads the records of fichier (a data file named chemin) into the table, at most capacite:
 // lire(fichier, &record) reads one record, ranger(i, record) stores it at entry i. Stops at

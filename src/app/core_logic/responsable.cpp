@@ -3,9 +3,7 @@
 #include "console/balayage.h"
 #include "console/sortie.h"
 #include "core_logic/client.h"
-#include "core_logic/enregistrement.h"
 #include "core_logic/fichier.h"
-#include "core_logic/ouverture.h"
 #include "interface/interface_resp.h"
 
 #include <algorithm>
@@ -195,24 +193,27 @@ bool ecrireMotDePasse(std::FILE* flux, const char* motDePasse, int decalage) {
     return ecrit;
 }
 
-int enregistrerMotDePasse(char* motDePasse, int decalage) {
+int enregistrerMotDePasse(char* motDePasse, int decalage, IssueSauvegarde* issue) {
     // Shifted in place only once saved, so that a failed save leaves it as it was given.
     Sauvegarde lot;
     const int erreur = lot.ajouter(FICHIER_MDP, Droits::Prives, [&](std::FILE* f) {
         return ecrireMotDePasse(f, motDePasse, decalage);
     });
-    IssueSauvegarde issue{};
+    IssueSauvegarde fin{IssueSauvegarde::Etat::Echec, erreur};
     if (erreur != 0) {
         signaler("Erreur lors de l'ouverture du fichier.\n");
         signalerEchecFichier(FICHIER_MDP, erreur);
     } else {
-        issue = validerSauvegarde(&lot);
-        signalerMiseSurDisque(issue);
+        fin = lot.valider();
+        signalerMiseSurDisque(fin);
     }
-    if (issue.tenue()) {
+    if (fin.tenue()) {
         chiffrementCesar(motDePasse, decalage);
     }
-    return issue.tenue() ? 0 : -1;
+    if (issue != nullptr) {
+        *issue = fin;
+    }
+    return fin.tenue() ? 0 : -1;
 }
 
 bool memesMotsDePasse(const char* nouveau, const char* confirmation) {
@@ -223,15 +224,9 @@ bool memesMotsDePasse(const char* nouveau, const char* confirmation) {
     return true;
 }
 
-int verifModifMDP(char* nouveau, const char* confirmation, int decalage) {
-    return memesMotsDePasse(nouveau, confirmation) ? enregistrerMotDePasse(nouveau, decalage) : -1;
-}
-
-void effacerSecret(char* texte, std::size_t taille) {
-    volatile char* octet = texte;
-    for (std::size_t i = 0; i < taille; ++i) {
-        octet[i] = '\0';
-    }
+int verifModifMDP(char* nouveau, const char* confirmation, int decalage, IssueSauvegarde* issue) {
+    return memesMotsDePasse(nouveau, confirmation) ? enregistrerMotDePasse(nouveau, decalage, issue)
+                                                   : -1;
 }
 
 void ajouterClient(int* numeros, float* cagnottes, int* etats, int* nbClients) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core_logic/sauvegarde.h"
 #include "core_logic/tables.h"
+#include "stockage/sauvegarde.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -81,19 +81,19 @@ void dechiffrerCesar(char* texte, int decalage);
 [[nodiscard]] bool ecrireMotDePasse(std::FILE* flux, const char* motDePasse, int decalage);
 
 // Shifts motDePasse in place and writes it with its shift as the password file (owner
-// only). Returns 0, or -1 (reported) when the file cannot be written; the old file then
-// stays whole.
-[[nodiscard]] int enregistrerMotDePasse(char* motDePasse, int decalage);
+// only), the save's outcome into *issue when given. Returns 0, or -1 (reported) when the
+// file cannot be written; the old file then stays whole.
+[[nodiscard]] int enregistrerMotDePasse(char* motDePasse, int decalage,
+                                        IssueSauvegarde* issue = nullptr);
 
 // True when confirmation is exactly nouveau; false, said on standard error, otherwise.
 [[nodiscard]] bool memesMotsDePasse(const char* nouveau, const char* confirmation);
 
-// Saves nouveau with enregistrerMotDePasse if it equals confirmation. Returns 0 when saved,
-// -1 (reported) when the entries differ or the file cannot be written.
-[[nodiscard]] int verifModifMDP(char* nouveau, const char* confirmation, int decalage);
-
-// Overwrites taille bytes of a secret in memory, in a way the compiler cannot drop.
-void effacerSecret(char* texte, std::size_t taille);
+// Saves nouveau with enregistrerMotDePasse (its outcome into *issue when given) if it equals
+// confirmation. Returns 0 when saved, -1 (reported) when the entries differ or the file
+// cannot be written.
+[[nodiscard]] int verifModifMDP(char* nouveau, const char* confirmation, int decalage,
+                                IssueSauvegarde* issue = nullptr);
 
 // Adds a client: asks for a new number (affichAjoutClient) and appends it with a kitty of 0
 // and status 0, incrementing *nbClients. A full table is refused before anything is asked.

@@ -1,23 +1,12 @@
 #pragma once
 
-// The fixed-capacity tables both sessions own, column by column, and the data files
-// they are loaded from. Paths are relative to the working directory.
+// The fixed-capacity tables both sessions own, column by column; their files are named in
+// stockage/fichiers.h.
+
+#include "stockage/fichiers.h"
 
 // Capacity of every table and of the cart.
 inline constexpr int TAILLE_MAX = 100;
-
-inline constexpr const char* FICHIER_ARTICLES = "donnee/articles.txt";
-inline constexpr const char* FICHIER_CLIENTS = "donnee/client.txt";
-inline constexpr const char* FICHIER_PROMOTIONS = "donnee/promotion.txt";
-inline constexpr const char* FICHIER_MDP = "donnee/mdp.txt";
-
-// Where the records a loader left in its file begin: a loader stops before the end of its
-// file at an unreadable record, a read error or a full table, and the next save of that
-// table copies this part back after the records it writes, so that nothing is dropped.
-struct PartieNonLue {
-    long debut = -1; // offset of its first non-blank character; -1: the file was read whole
-    int numero = 0;  // number of its first record, counted from 1
-};
 
 // Article catalogue: entries 0 .. nbArticles-1 are valid, in file order.
 struct TableArticles {

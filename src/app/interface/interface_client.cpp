@@ -217,7 +217,7 @@ int global_client() {
                     sauvegarderAvecReprise([&] { return sauvegarderRegistre(clients); });
                 signalerMiseSurDisque(issue);
                 afficher("Au revoir !\n");
-                return issue.etat == IssueSauvegarde::Etat::Faite ? 0 : 1;
+                return issue.statut();
             }
         default: // 0: the menu is shown again
             break;

@@ -4,7 +4,6 @@
 #include "console/sortie.h"
 #include "console/terminal.h"
 #include "core_logic/client.h"
-#include "core_logic/enregistrement.h"
 #include "core_logic/responsable.h"
 #include "core_logic/tables.h"
 #include "interface/lectures.h"
@@ -13,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <sys/stat.h>
 
 void affichArticles(const int* refs, const float* poids, const float* volumes, const float* prix,
                     int nbArticles) {
@@ -52,7 +52,7 @@ IssueSauvegarde sauvegarderTables(const TableArticles& articles, const TableClie
     prets = sauvegardeReduc(promotions.refsArticle, promotions.pourcentages,
                             promotions.nbPromotions, promotions.suite, &lot) &&
             prets;
-    return prets ? validerSauvegarde(&lot) : IssueSauvegarde{};
+    return prets ? lot.valider() : IssueSauvegarde{IssueSauvegarde::Etat::Echec, EIO};
 }
 
 void afficherLigneClient(int numero, float cagnotte, int etat) {
@@ -100,6 +100,7 @@ int global_resp() {
     chargerPromotions(&promotions);
 
     int choix = 0;
+    int statutMdp = 0; // 1 once a password change could not be confirmed on disk
     for (;;) {
         menu_resp(&choix);
         switch (choix) {
@@ -149,7 +150,7 @@ int global_resp() {
                              articles.nbArticles);
             break;
         case 13:
-            affichModifMDP();
+            statutMdp = std::max(statutMdp, affichModifMDP());
             break;
         case 14: {
             const IssueSauvegarde issue = sauvegarderAvecReprise(
@@ -164,7 +165,7 @@ int global_resp() {
             signalerMiseSurDisque(issue);
             afficher("Au revoir !\n");
             // A save left to the next start, or not confirmed on disk, is not complete.
-            return issue.etat == IssueSauvegarde::Etat::Faite ? 0 : 1;
+            return std::max(statutMdp, issue.statut());
         }
         default: // 0, the only other choice menu_resp lets through
             afficher("Veuillez entrer un choix valide ! \n");
@@ -399,7 +400,7 @@ int affichSuprReduc(const int* refsArticle, int nbPromotions, int* index) {
     return ref;
 }
 
-void affichModifMDP() {
+int affichModifMDP() {
     afficher("\t /!/ Vous entrez dans le menu de modification du mot de passe /!/\n");
     afficher("\t Êtes-vous sur de vouloir changer le mot de passe ?\n Si oui, entrez 0 et "
              "sinon entrez 1\n");
@@ -408,11 +409,15 @@ void affichModifMDP() {
         Vidage::ApresMessage);
     if (reponse == 1) {
         afficher("\t Vous quittez le menu de modification du mot de passe.\n");
-        return;
+        return 0;
     }
-    if (affichNouveauMDP(verifModifMDP) == 0) {
+    IssueSauvegarde issue{};
+    if (affichNouveauMDP([&issue](char* nouveau, const char* confirmation, int decalage) {
+            return verifModifMDP(nouveau, confirmation, decalage, &issue);
+        }) == 0) {
         afficher("\t\033[32mMot de passe modifié avec succès!\033[0m\n");
     }
+    return issue.tenue() ? issue.statut() : 0;
 }
 
 int affichNouveauMDP(const EnregistrementMDP& enregistrer) {
@@ -445,4 +450,42 @@ int affichNouveauMDP(const EnregistrementMDP& enregistrer) {
         afficher("\t/!/ Erreur lors du changement de mot de passe. /!/\n");
     }
     return resultat == 0 ? 0 : -1;
+}
+
+int initialiser() {
+    Verrous verrous;
+    struct stat etat {};
+    if (::stat(DOSSIER_DONNEES, &etat) == 0 && S_ISDIR(etat.st_mode) &&
+        !ouvrirDonnees(&verrous, false).tenue()) {
+        return 1;
+    }
+    if (boutiqueExistante()) {
+        return 1;
+    }
+    IssueSauvegarde issue{IssueSauvegarde::Etat::Echec, 0};
+    try {
+        const int resultat =
+            affichNouveauMDP([&](char* nouveau, const char* confirmation, int decalage) {
+                if (!memesMotsDePasse(nouveau, confirmation)) {
+                    return -1;
+                }
+                issue = creerBoutique(&verrous, [=](std::FILE* flux) {
+                    return ecrireMotDePasse(flux, nouveau, decalage);
+                });
+                return issue.tenue() ? 0 : -1;
+            });
+        if (resultat != 0) {
+            return 1;
+        }
+    } catch (const FinEntree&) {
+        signaler("\nFin de l'entrée : programme interrompu.\n");
+        return 1;
+    }
+    // A save held by the journal is the next start's to finish: the shop is not ready yet.
+    if (issue.etat != IssueSauvegarde::Etat::Differee) {
+        afficher("La boutique est prête dans donnee/ : connectez-vous comme responsable (choix 1) "
+                 "pour ajouter ses clients et ses articles.\n");
+    }
+    signalerMiseSurDisque(issue);
+    return issue.statut();
 }

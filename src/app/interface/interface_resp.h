@@ -70,8 +70,9 @@ void creerReduc(int* refsArticle, int* pourcentages, int* nbPromotions, int capa
 [[nodiscard]] int affichSuprReduc(const int* refsArticle, int nbPromotions, int* index);
 
 // Password change dialogue: asks for confirmation, the new password twice and the shift,
-// then saves it at once through verifModifMDP; reports the outcome.
-void affichModifMDP();
+// then saves it at once through verifModifMDP; reports the outcome. Returns the exit
+// status the session owes it: 1 when the new password could not be confirmed on disk, else 0.
+[[nodiscard]] int affichModifMDP();
 
 // What becomes of a new password once read: given the word, its second entry and the shift,
 // returns 0 when it was saved, anything else (reported) when not.
@@ -82,3 +83,9 @@ using EnregistrementMDP = std::function<int(char* nouveau, const char* confirmat
 // enregistrer. Returns 0 when saved; -1 when the word was too long or enregistrer failed,
 // either said on standard output. The success line is the caller's.
 [[nodiscard]] int affichNouveauMDP(const EnregistrementMDP& enregistrer);
+
+// panier --init: in a working directory whose donnee/ is missing or holds none of the four
+// data files (else refused at once), takes its lock and finishes an interrupted save when it
+// exists, asks for the manager's password as the password change does and only then makes
+// the shop (creerBoutique). Returns the exit status: 0 once it is made and on disk, else 1.
+[[nodiscard]] int initialiser();

@@ -2,7 +2,7 @@
 
 #include "console/entree.h"
 #include "console/sortie.h"
-#include "core_logic/enregistrement.h"
+#include "stockage/sauvegarde.h"
 
 #include <functional>
 #include <type_traits>
