@@ -78,8 +78,8 @@ std::set<std::string> entreesDe(const fs::path& dossier) {
 // the first stop where donnee/.journal exists: a crash once the journal is in place and none
 // of its renames done. Returns the journal's size, -1 when the run ended without one.
 long tuerApresLeJournal(const RepertoireTemporaire& dossier) {
+    // From a file: a save that fails ends at the end of its input, not waiting for an answer.
     PanierLance panier(dossier, {.entree = CHANGEMENTS,
-                                 .clavier = Lancement::Clavier::Tube,
                                  .pannes = {"PANIER_PANNE_ARRET_RENAME=1-99"},
                                  .sortie = Lancement::Sortie::Tube});
     const fs::path journal = dossier.chemin() / "donnee" / ".journal";
