@@ -4,9 +4,18 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
+#include <unistd.h>
 
 bool straceDisponible() {
-    return std::system("strace -V >/dev/null 2>&1") == 0;
+    const char* chemins = std::getenv("PATH");
+    std::stringstream dossiers(chemins != nullptr ? chemins : "");
+    for (std::string dossier; std::getline(dossiers, dossier, ':');) {
+        if (!dossier.empty() && ::access((dossier + "/strace").c_str(), X_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void compterAppels(const std::filesystem::path& trace, std::map<std::string, int>* comptes) {

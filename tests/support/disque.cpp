@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -78,7 +79,7 @@ std::string octetsDe(const std::string& cite) {
     return octets;
 }
 
-Disque::Disque(const fs::path& racine, const EtatDisque& initial) : racine_(racine) {
+Disque::Disque(fs::path racine, const EtatDisque& initial) : racine_(std::move(racine)) {
     inodes_.push_back({true, "", ""});
     for (const auto& [chemin, contenu] : initial) {
         const bool dossier = chemin.ends_with('/');
@@ -149,40 +150,50 @@ void Disque::changer(const Changement& changement) {
     appliquer(changement, &noms_);
 }
 
+void Disque::ouvrir(const Appel& appel) {
+    const Entree entree = entreeDe(appel.ouvert);
+    const auto trouve = noms_.find(entree);
+    if (trouve == noms_.end()) {
+        changer({{-1, ""}, entree, nouvelInode(false, "")});
+    } else if (appel.ligne.find("O_TRUNC") != std::string::npos) {
+        inodes_.at(static_cast<std::size_t>(trouve->second)).actuel.clear();
+    }
+}
+
+void Disque::ecrire(const Appel& appel) {
+    const int inode = inodeDe(appel.descripteur);
+    if (inode > 0 && !inodes_.at(static_cast<std::size_t>(inode)).dossier) {
+        const std::string& ligne = appel.ligne;
+        const std::size_t guillemet = ligne.find('"');
+        inodes_.at(static_cast<std::size_t>(inode)).actuel +=
+            octetsDe(ligne.substr(guillemet + 1, ligne.rfind('"') - guillemet - 1));
+    }
+}
+
+void Disque::synchroniser(const Appel& appel) {
+    const int inode = inodeDe(appel.descripteur);
+    if (inode < 0) {
+        return;
+    }
+    Inode& synchronise = inodes_.at(static_cast<std::size_t>(inode));
+    if (!synchronise.dossier) {
+        synchronise.durable = synchronise.actuel;
+        return;
+    }
+    for (Changement& changement : changements_) {
+        if (changement.cible.first == inode) {
+            changement.enAttente = false;
+        }
+    }
+}
+
 void Disque::suivre(const Appel& appel) {
-    const std::string& ligne = appel.ligne;
     if (appel.nom == "openat" && appel.creation) {
-        const Entree entree = entreeDe(appel.ouvert);
-        const auto trouve = noms_.find(entree);
-        if (trouve != noms_.end()) {
-            if (ligne.find("O_TRUNC") != std::string::npos) {
-                inodes_.at(static_cast<std::size_t>(trouve->second)).actuel.clear();
-            }
-        } else {
-            changer({{-1, ""}, entree, nouvelInode(false, "")});
-        }
+        ouvrir(appel);
     } else if (appel.nom == "write") {
-        const int inode = inodeDe(appel.descripteur);
-        if (inode > 0 && !inodes_.at(static_cast<std::size_t>(inode)).dossier) {
-            const std::size_t guillemet = ligne.find('"');
-            inodes_.at(static_cast<std::size_t>(inode)).actuel +=
-                octetsDe(ligne.substr(guillemet + 1, ligne.rfind('"') - guillemet - 1));
-        }
+        ecrire(appel);
     } else if (appel.nom == "fsync" || appel.nom == "fdatasync") {
-        const int inode = inodeDe(appel.descripteur);
-        if (inode < 0) {
-            return;
-        }
-        Inode& synchronise = inodes_.at(static_cast<std::size_t>(inode));
-        if (synchronise.dossier) {
-            for (Changement& changement : changements_) {
-                if (changement.cible.first == inode) {
-                    changement.enAttente = false;
-                }
-            }
-        } else {
-            synchronise.durable = synchronise.actuel;
-        }
+        synchroniser(appel);
     } else if (appel.nom.starts_with("mkdir") && !appel.chemins.empty()) {
         changer({{-1, ""}, entreeDe(appel.chemins[0]), nouvelInode(true, "")});
     } else if (appel.nom.starts_with("rename") && appel.chemins.size() == 2) {

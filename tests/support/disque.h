@@ -39,7 +39,7 @@ class Disque {
   public:
     // The working directory racine (absolute, links resolved) as it was before the run, all
     // on disk: initial as EtatDisque gives it.
-    Disque(const std::filesystem::path& racine, const EtatDisque& initial);
+    Disque(std::filesystem::path racine, const EtatDisque& initial);
 
     // Follows one call of the trace.
     void suivre(const Appel& appel);
@@ -66,6 +66,11 @@ class Disque {
     };
 
     int nouvelInode(bool dossier, const std::string& contenu);
+    // The calls suivre follows: a file opened to be written (made when it is new, emptied
+    // with O_TRUNC), a write, a sync of a file (its text durable) or of a folder (its changes).
+    void ouvrir(const Appel& appel);
+    void ecrire(const Appel& appel);
+    void synchroniser(const Appel& appel);
     // The entry of chemin in noms_ (its folder resolved from the root), {-1, ""} when outside
     // racine or its folder is unknown.
     [[nodiscard]] Entree entreeDe(const std::filesystem::path& chemin) const;

@@ -451,11 +451,20 @@ void PanierLance::tuerPourLePlafond() {
     plafondAtteint_ = true;
     // The lowest first, so that none is left to an adoptive parent; then the one forked here,
     // which is not reaped yet, so its pid cannot be another process's.
-    std::vector<pid_t> arbre = descendants(enfant_);
-    for (auto pid = arbre.rbegin(); pid != arbre.rend(); ++pid) {
-        ::kill(*pid, SIGKILL);
+    const std::vector<pid_t> arbre = descendants(enfant_);
+    for (std::size_t i = arbre.size(); i-- > 0;) {
+        ::kill(arbre[i], SIGKILL);
     }
     ::kill(enfant_, SIGKILL);
+}
+
+void PanierLance::garder(std::string* lus, const char* morceau, std::size_t taille) {
+    // Kept up to the cap; what comes beyond it is read and dropped.
+    const auto plafond = static_cast<std::size_t>(plafond_);
+    lus->append(morceau, std::min(taille, plafond - std::min(plafond, lus->size())));
+    if (lus->size() >= plafond && !plafondAtteint_) {
+        tuerPourLePlafond();
+    }
 }
 
 void PanierLance::arreterSurveillance() {
@@ -497,14 +506,7 @@ void PanierLance::lire(int millisecondes) {
             }
             const ssize_t lu = ::read(attente[i].fd, morceau, sizeof morceau);
             if (lu > 0) {
-                // Kept up to the cap; what comes beyond it is read and dropped.
-                std::string& lus = i == 0 ? ecran_ : sortie_;
-                const auto plafond = static_cast<std::size_t>(plafond_);
-                lus.append(morceau, std::min(static_cast<std::size_t>(lu),
-                                             plafond - std::min(plafond, lus.size())));
-                if (lus.size() >= plafond && !plafondAtteint_) {
-                    tuerPourLePlafond();
-                }
+                garder(i == 0 ? &ecran_ : &sortie_, morceau, static_cast<std::size_t>(lu));
             } else {
                 attente[i].fd = -1; // no writer left
                 if (i == 1) {

@@ -135,6 +135,9 @@ class PanierLance {
     void tuerPourLePlafond();
     // Stops the watch (before the program is reaped: no pid it knows can be reused).
     void arreterSurveillance();
+    // Appends to *lus what was read (taille bytes of morceau), up to the cap; at the cap, the
+    // program is killed.
+    void garder(std::string* lus, const char* morceau, std::size_t taille);
     // Reads what the pipe and the terminal hold within millisecondes, and standard output's
     // file again.
     void lire(int millisecondes);
