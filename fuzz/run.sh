@@ -23,7 +23,7 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz >/dev/null
 
 echec=0
-for cible in articles clients promotions mdp lecteurs; do
+for cible in articles clients promotions mdp lecteurs journal; do
     corpus="$racine/build/fuzz/corpus/$cible"
     journal="$racine/build/fuzz/$cible.log"
     mkdir -p "$corpus" "$racine/build/fuzz/artefacts"

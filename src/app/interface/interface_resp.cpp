@@ -455,8 +455,12 @@ int affichNouveauMDP(const EnregistrementMDP& enregistrer) {
 int initialiser() {
     Verrous verrous;
     struct stat etat {};
-    if (::stat(DOSSIER_DONNEES, &etat) == 0 && S_ISDIR(etat.st_mode) &&
-        !ouvrirDonnees(&verrous, false).tenue()) {
+    // A recovery not confirmed on disk (told) leaves the status 1 whatever follows.
+    IssueSauvegarde depart{};
+    if (::stat(DOSSIER_DONNEES, &etat) == 0 && S_ISDIR(etat.st_mode)) {
+        depart = ouvrirDonnees(&verrous, false);
+    }
+    if (!depart.tenue()) {
         return 1;
     }
     if (boutiqueExistante()) {
@@ -487,5 +491,5 @@ int initialiser() {
                  "pour ajouter ses clients et ses articles.\n");
     }
     signalerMiseSurDisque(issue);
-    return issue.statut();
+    return std::max(depart.statut(), issue.statut());
 }

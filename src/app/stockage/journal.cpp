@@ -24,7 +24,7 @@ struct Entree {
 // its count says, each over the final target of FICHIERS_DONNEES[i] in turn.
 int lireEntrees(std::string_view texte, std::vector<Entree>* entrees) {
     std::size_t compte = 3;
-    const char chiffre = texte.size() > ENTETE_JOURNAL.size() ? texte[ENTETE_JOURNAL.size()] : 0;
+    const char chiffre = texte.size() > ENTETE_JOURNAL.size() ? texte[ENTETE_JOURNAL.size()] : '\0';
     if (texte.starts_with(ENTETE_JOURNAL) && (chiffre == '3' || chiffre == '4') &&
         texte.substr(ENTETE_JOURNAL.size() + 1).starts_with('\n')) {
         compte = static_cast<std::size_t>(chiffre - '0');

@@ -318,7 +318,7 @@ IssueSauvegarde creerBoutique(Verrous* verrous, const Ecriture& motDePasse) {
         const Ecriture vide = [](std::FILE* /*flux*/) { return true; };
         bool prets = true;
         for (const char* chemin : FICHIERS_DONNEES) {
-            const bool mdp = chemin == FICHIER_MDP;
+            const bool mdp = std::strcmp(chemin, FICHIER_MDP) == 0;
             const int erreur = lot.ajouter(chemin, mdp ? Droits::Prives : Droits::Partages,
                                            mdp ? motDePasse : vide);
             if (erreur != 0) {

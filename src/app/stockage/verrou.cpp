@@ -9,6 +9,30 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+namespace {
+
+// The refusal (for EWOULDBLOCK: another process holds it) or the notice of a folder that
+// could not be locked, named as donnee/ or, a link's folder, by its absolute path ending
+// in "/".
+void signalerVerrou(const std::string& dossier, bool donnees, int erreur) {
+    std::array<char, PATH_MAX> absolu{};
+    std::string nom = donnees ? std::string(DOSSIER_DONNEES) + "/"
+                      : ::realpath(dossier.c_str(), absolu.data()) != nullptr ? absolu.data()
+                                                                              : dossier;
+    nom += nom.ends_with('/') ? "" : "/";
+    if (erreur == EWOULDBLOCK) {
+        signaler("\033[31mERREUR : Le dossier %s est utilisé par une autre session de panier ; "
+                 "réessayez plus tard.\033[0m\n",
+                 nom.c_str());
+    } else {
+        signaler("Attention : %s ne peut pas être verrouillé (%s) ; une autre session ouverte en "
+                 "même temps pourrait perdre des modifications.\n",
+                 nom.c_str(), std::strerror(erreur));
+    }
+}
+
+} // namespace
+
 Verrous::~Verrous() {
     for (std::size_t i = 0; i < nombre_; ++i) {
         if (dossiers_.at(i).fd >= 0) {
@@ -34,24 +58,12 @@ bool Verrous::prendre(bool liens) {
             ::close(fd);
         }
         dossiers_.at(nombre_++) = {etat.st_dev, etat.st_ino, erreur == 0 ? fd : -1};
-        if (erreur == 0) {
-            continue;
+        if (erreur != 0) {
+            signalerVerrou(dossier, i == 0, erreur);
         }
-        // Named as donnee/, or a link's folder by its absolute path, ending in "/".
-        std::array<char, PATH_MAX> absolu{};
-        const std::string nom = i == 0 ? std::string(DOSSIER_DONNEES) + "/"
-                                : ::realpath(dossier.c_str(), absolu.data()) != nullptr
-                                    ? std::string(absolu.data()) + (absolu[1] == '\0' ? "" : "/")
-                                    : dossier;
         if (erreur == EWOULDBLOCK) {
-            signaler("\033[31mERREUR : Le dossier %s est utilisé par une autre session de panier "
-                     "; réessayez plus tard.\033[0m\n",
-                     nom.c_str());
             return false;
         }
-        signaler("Attention : %s ne peut pas être verrouillé (%s) ; une autre session ouverte en "
-                 "même temps pourrait perdre des modifications.\n",
-                 nom.c_str(), std::strerror(erreur));
     }
     return true;
 }
