@@ -1,6 +1,8 @@
 // What a runaway program started by a test can do: each file it writes stops at the run's cap,
 // so does the output the test reads through a pipe or a terminal, and a program that reaches
-// the cap, even one that ignores SIGXFSZ and keeps writing, is killed with what it started.
+// the cap, even one that ignores SIGXFSZ and keeps writing, is killed with what it started;
+// and a program gone before its input is typed (killed at its first call) does not take the
+// test with it.
 
 #include "support/lanceur.h"
 #include "support/proc.h"
@@ -131,5 +133,13 @@ INSTANTIATE_TEST_SUITE_P(
                     CasFlux{"Terminal", Lancement::Clavier::Terminal, Lancement::Sortie::Terminal,
                             1L << 20}),
     [](const testing::TestParamInfo<CasFlux>& instance) { return instance.param.nom; });
+
+// The pipe typed into has no reader left: the write fails, and the test goes on.
+TEST(Lanceur, UnProgrammeDejaPartiNeTuePasLeTestQuiTape) {
+    const Execution e = executer({.entree = std::string(std::size_t{1} << 20U, 'x'),
+                                  .clavier = Lancement::Clavier::Tube,
+                                  .programme = "true"});
+    EXPECT_EQ(e.statut, 0);
+}
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <grp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -334,14 +335,26 @@ const std::string& PanierLance::sortie() const {
 }
 
 void PanierLance::taper(const std::string& texte) const {
+    // A program already gone (killed at its first calls) has closed the pipe's reading end: the
+    // write then fails with EPIPE, and the SIGPIPE it raises in this thread, blocked here, is
+    // taken back so that it does not end the test.
+    sigset_t tube{};
+    sigemptyset(&tube);
+    sigaddset(&tube, SIGPIPE);
+    sigset_t avant{};
+    ::pthread_sigmask(SIG_BLOCK, &tube, &avant);
     std::size_t ecrit = 0;
     while (clavier_ >= 0 && ecrit < texte.size()) {
         const ssize_t n = ::write(clavier_, texte.data() + ecrit, texte.size() - ecrit);
         if (n <= 0) {
-            return; // the program is gone: what it did is checked by the caller
+            break; // the program is gone: what it did is checked by the caller
         }
         ecrit += static_cast<std::size_t>(n);
     }
+    const timespec sansAttente{};
+    while (::sigtimedwait(&tube, nullptr, &sansAttente) == SIGPIPE) {
+    }
+    ::pthread_sigmask(SIG_SETMASK, &avant, nullptr);
 }
 
 bool PanierLance::attendreSortie(const std::string& texte, int fois) {
