@@ -1,5 +1,5 @@
 # Thin front over the CMake presets (see README.md).
-.PHONY: build programme run demo test asan lint fuzz bench clean
+.PHONY: build programme run demo install installer uninstall test asan lint fuzz bench instructions clean
 
 # No "Entering directory" lines from the builds' own makes.
 MAKEFLAGS += --no-print-directory
@@ -34,6 +34,32 @@ demo:
 	@cd $(DEMO_DOSSIER) && if [ -t 0 ]; then '$(DEMO_AVANT_PLAN)' '$(DEMO_PANIER)'; \
 	else '$(DEMO_PANIER)'; fi; statut=$$?; [ $$statut -le 1 ] || [ $$statut -eq 130 ]
 
+# Where make install puts the program and its manual page, and where make uninstall removes
+# them from: $(DESTDIR)$(PREFIX)/bin/panier and $(DESTDIR)$(PREFIX)/share/man/man1/panier.1.
+PREFIX ?= /usr/local
+DESTDIR ?=
+# The build make installer installs from (the tests give their own).
+INSTALL_DOSSIER := build/programme
+
+# Builds the program alone and installs it with its manual page, nothing else. An up-to-date
+# build is left as it is (configured only the first time), so that sudo make install after
+# make run writes nothing into build/.
+install:
+	@[ -f build/programme/CMakeCache.txt ] || $(call configurer,programme)
+	@cmake --build --preset programme
+	@$(MAKE) installer
+
+# What make install does once the program is built: INSTALL_DOSSIER's program and the manual
+# page copied into place (the two files of CMake's install rules), nothing written in build/.
+installer:
+	install -d '$(DESTDIR)$(PREFIX)/bin' '$(DESTDIR)$(PREFIX)/share/man/man1'
+	install -m 0755 '$(INSTALL_DOSSIER)/panier' '$(DESTDIR)$(PREFIX)/bin/panier'
+	install -m 0644 man/panier.1 '$(DESTDIR)$(PREFIX)/share/man/man1/panier.1'
+
+# Removes the two files make install puts in place, and nothing else (not their folders).
+uninstall:
+	rm -f '$(DESTDIR)$(PREFIX)/bin/panier' '$(DESTDIR)$(PREFIX)/share/man/man1/panier.1'
+
 test: build
 	@ctest --preset release
 	@$(call configurer,asan)
@@ -42,7 +68,8 @@ test: build
 
 # clang-tidy (.clang-tidy) and cppcheck over the program, the test support code and the fuzz
 # targets, with the flags of build/compile_commands.json; any finding fails. The manual page
-# must render without a warning, and the code must follow .clang-format.
+# must render without a warning, the code must follow .clang-format, and no code but the
+# output module's calls strerror or perror.
 LINT_SOURCES := src/main.cpp outils/avant_plan.cpp $(wildcard src/app/*/*.cpp tests/support/*.cpp \
 	fuzz/*.cpp)
 # Every C++ file follows .clang-format.
@@ -58,6 +85,8 @@ lint: build
 		--file-filter='tests/support/*' --file-filter='outils/*'
 	$(CPPCHECK) --std=c++20 -Isrc/app fuzz
 	! command -v man >/dev/null || [ -z "$$(man --warnings -l man/panier.1 2>&1 >/dev/null)" ]
+	@# A system reason comes through raisonSysteme, which takes the user's locale first.
+	! grep -rn -E '\b(strerror|perror)\(' src --include='*.cpp' --include='*.h' | grep -v '^src/app/console/sortie'
 	clang-format --dry-run -Werror $(FORMAT_SOURCES)
 
 # libFuzzer targets built with clang in build/fuzz/, each run for FUZZ_SECONDS seconds.
@@ -65,9 +94,12 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh
 
-# Timings of scripted sessions of build/programme/panier (not part of make test).
+# Instruction counts and timings of scripted sessions of build/programme/panier (not part of
+# make test); make instructions gives the counts alone, in a few seconds.
 bench: programme
 	@PANIER=build/programme/panier bash bench/run.sh
+instructions: programme
+	@bash bench/instructions.sh build/programme/panier
 
 clean:
 	rm -rf build

@@ -1,9 +1,8 @@
-// Entry point: takes the messages and the character set of the user's locale, answers
-// --help and --version, or makes a new shop with --init; otherwise says when donnee/ is
-// missing or not writable, takes the session locks on donnee/ and its links' folders,
-// finishes a save a crash interrupted, asks which interface to run and hands over to it. The exit
-// status is 0 only when the session (or --init) ended with everything saved and every byte of
-// output written.
+// Entry point: answers --help and --version, or makes a new shop with --init; otherwise says
+// the options it does not know and when donnee/ is missing or not writable, takes the session
+// locks on donnee/ and its links' folders, finishes a save a crash interrupted, asks which
+// interface to run and hands over to it. The exit status is 0 only when the session (or
+// --init) ended with everything saved and every byte of output written.
 
 #include "console/entree.h"
 #include "console/sortie.h"
@@ -15,7 +14,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -45,7 +43,9 @@ constexpr const char* AIDE =
     "  --init         crée une boutique vide dans donnee/ : demande le mot de passe\n"
     "                 du responsable (deux fois) et son décalage, puis crée les\n"
     "                 quatre fichiers ; ne remplace jamais un fichier qui existe\n"
-    "Tout autre argument est ignoré.\n"
+    "Tout autre argument est ignoré ; avant une session, chaque argument qui\n"
+    "commence par « - » (sauf « - » et « -- ») est signalé comme option inconnue\n"
+    "sur la sortie d'erreur.\n"
     "\n"
     "Une seule session à la fois travaille sur donnee/ ; une sauvegarde est tout ou\n"
     "rien.\n"
@@ -71,7 +71,8 @@ constexpr const char* AIDE =
 enum class Demande { Session, Repondue, Initialisation };
 
 // The first of --help/-h, --version/-V and --init among the arguments; the first two are
-// answered here on standard output. Every other argument is ignored.
+// answered here on standard output. Every other argument is ignored (a session says those
+// that look like options).
 Demande lireOptions(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
@@ -88,6 +89,19 @@ Demande lireOptions(int argc, char** argv) {
         }
     }
     return Demande::Session;
+}
+
+// Before a session: says on standard error, in the order given, each argument that looks
+// like an option (a "-" followed by at least one character, "--" aside) and that is ignored.
+void signalerOptionsInconnues(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (argument[0] == '-' && argument[1] != '\0' && std::strcmp(argument, "--") != 0) {
+            signaler("Attention : option inconnue ignorée : %s (panier --help donne les "
+                     "options).\n",
+                     argument);
+        }
+    }
 }
 
 } // namespace
@@ -125,7 +139,7 @@ void signalerDonnees() {
     } else if (::access(DOSSIER_DONNEES, W_OK) != 0) {
         signaler("Attention : donnee/ n'est pas accessible en écriture (%s) ; aucune sauvegarde "
                  "ne pourra être faite.\n",
-                 std::strerror(errno));
+                 raisonSysteme(errno));
     }
 }
 
@@ -149,7 +163,7 @@ int session() {
 // (the errno of the first failed write), when anything written to it was lost.
 bool fermerSortie() {
     (void)viderSortie();
-    int erreur = erreurSortie();
+    int erreur = tamponSortie().erreur;
     if (std::fclose(stdout) != 0 && erreur == 0) {
         erreur = errno != 0 ? errno : EIO;
     }
@@ -157,17 +171,13 @@ bool fermerSortie() {
         return true;
     }
     (void)std::fprintf(stderr, "panier : erreur d'écriture sur la sortie standard : %s\n",
-                       std::strerror(erreur));
+                       raisonSysteme(erreur));
     return false;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // The system's reasons (strerror) in the user's language and character set; every other
-    // category stays "C", so numbers are read and written alike in every locale.
-    (void)std::setlocale(LC_CTYPE, "");
-    (void)std::setlocale(LC_MESSAGES, "");
     // A closed output must not end a session before its save: writes then fail instead,
     // and the failure is told at the end.
     (void)std::signal(SIGPIPE, SIG_IGN);
@@ -184,6 +194,7 @@ int main(int argc, char** argv) {
         return fermerSortie() ? statut : 1;
     }
 
+    signalerOptionsInconnues(argc, argv);
     signalerDonnees();
     // Held to the end of the session; a recovery not confirmed on disk makes its status 1.
     Verrous verrous;

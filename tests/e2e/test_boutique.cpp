@@ -724,6 +724,34 @@ TEST_F(Locale, LaSortieStandardFermeeEstDiteEnFrancais) {
     EXPECT_EQ(e.statut, 1);
 }
 
+// The locale's files are read for the first system reason only: a session that ends at once
+// opens none of them, which keeps its start short; one that says a reason does (its reason
+// comes in French, as above).
+TEST_F(Locale, SesFichiersNeSontLusQuePourUneRaison) {
+    if (std::system("strace -V >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "strace is not installed: the files opened are not traced";
+    }
+    for (const bool raison : {false, true}) {
+        SCOPED_TRACE(raison ? "a reason said" : "no reason said");
+        const RepertoireTemporaire dossier;
+        const fs::path trace = dossier.chemin() / "trace.txt";
+        const Execution e = executerDans(
+            dossier, {.fichiers = {{"articles.txt", client::CATALOGUE}},
+                      .entree = raison ? "2\n" : "",
+                      .devant = {"strace", "-qq", "-o", trace.string(), "-e", "trace=openat"},
+                      .environnement = francais("LANG")});
+        EXPECT_EQ(e.erreurs.find("Aucun fichier ou dossier de ce type") != std::string::npos,
+                  raison)
+            << e.erreurs;
+        std::ifstream lignes(trace);
+        bool lue = false;
+        for (std::string ligne; std::getline(lignes, ligne);) {
+            lue = lue || ligne.find(dossier_->chemin().string()) != std::string::npos;
+        }
+        EXPECT_EQ(lue, raison);
+    }
+}
+
 // Every other byte is the locale's business in no way: whole sessions, with reals typed with
 // a point and with a comma, in capitals, bytes above 127 typed and in the data files, give
 // the same output, messages and files in the French locale (and in the Turkish one, where it

@@ -1,12 +1,17 @@
-// The manager's secrets on a real terminal: the login and the password change read without
-// echo, the terminal restored on every way out, and Ctrl-Z handled as a careful password
-// reader does.
+// The manager's secrets on a real terminal: the login and the password change (--init's
+// too) read without echo, the terminal restored on every way out, and Ctrl-Z handled as a
+// careful password reader does.
 
 #include "e2e/resp_commun.h"
 #include "support/lanceur.h"
+#include "support/proc.h"
 
 #include <csignal>
+#include <ostream>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -126,6 +131,119 @@ TEST_F(Terminal, NouveauMotDePasseEtSaConfirmationSansEcho) {
     EXPECT_EQ(dossier_.donnees().at("mdp.txt"), "ugetgvpqwxgcw 2");
 }
 
+// A new password typed on the terminal is one line of one word, at --init as at choice 13:
+// blank lines are skipped, the white space around the word dropped, and a line of more words
+// refused and read again without echo, none of its words left for the next prompt.
+struct CasSecretEnLigne {
+    const char* nom;
+    Lancement lancement;
+    // What the screen shows and what is then typed, in turn, up to the new password's prompt.
+    std::vector<std::pair<std::string, std::string>> avant;
+    std::string apresDecalage; // typed after the shift, on the same write
+    std::string reussite;      // on the screen once the password is saved
+};
+
+void PrintTo(const CasSecretEnLigne& cas, std::ostream* flux) {
+    *flux << cas.nom;
+}
+
+class SecretEnLigne : public testing::TestWithParam<CasSecretEnLigne> {};
+
+TEST_P(SecretEnLigne, UnMotParLigneLesLignesDePlusieursMotsRedemandees) {
+    const CasSecretEnLigne& cas = GetParam();
+    RepertoireTemporaire dossier;
+    PanierLance terminal(dossier, cas.lancement);
+    ASSERT_TRUE(terminal.pret());
+    for (const auto& [attendu, tape] : cas.avant) {
+        ASSERT_TRUE(terminal.attendreEcran(attendu)) << terminal.ecran();
+        terminal.taper(tape);
+    }
+    const std::string refus = "Veuillez recommencer la saisie : ";
+    ASSERT_TRUE(terminal.attendreEcran("SEULEMENT DES LETTRES\r\n\t")) << terminal.ecran();
+    terminal.taper("\n \t\nsesame ouvre\ttoi\n");
+    ASSERT_TRUE(terminal.attendreEcran(refus)) << terminal.ecran();
+    EXPECT_FALSE(terminal.echoActif());
+    terminal.taper("  secret \t\n");
+    ASSERT_TRUE(terminal.attendreEcran("à nouveau le mot de passe.\r\n\t")) << terminal.ecran();
+    EXPECT_FALSE(terminal.echoActif());
+    terminal.taper("secret de trop\n");
+    ASSERT_TRUE(terminal.attendreEcran(refus, 2)) << terminal.ecran();
+    EXPECT_FALSE(terminal.echoActif());
+    // \v and \f before the word; a carriage return (typed literally after Ctrl-V) after it.
+    terminal.taper("\v\fsecret\x16\r \n");
+    ASSERT_TRUE(terminal.attendreEcran("décalage\r\n")) << terminal.ecran();
+    EXPECT_TRUE(terminal.echoActif());
+    terminal.taper("5\n" + cas.apresDecalage);
+    const Execution fin = terminal.terminer();
+    ASSERT_EQ(fin.signal, 0) << terminal.ecran();
+    EXPECT_EQ(fin.statut, 0) << terminal.ecran();
+    // Blank lines show nothing; the Enter of each other line is shown as a new line.
+    EXPECT_NE(terminal.ecran().find("SEULEMENT DES LETTRES\r\n\t\r\n" + refus +
+                                    "\r\nVeuillez entrer à nouveau le mot de passe.\r\n\t\r\n" +
+                                    refus + "\r\n\t Veuillez entrer le nouveau décalage\r\n5\r\n"),
+              std::string::npos)
+        << terminal.ecran();
+    EXPECT_NE(terminal.ecran().find(cas.reussite), std::string::npos) << terminal.ecran();
+    EXPECT_EQ(terminal.ecran().find("nombre valide"), std::string::npos) << terminal.ecran();
+    for (const char* tape : {"sesame", "ouvre", "secret"}) {
+        EXPECT_EQ(terminal.ecran().find(tape), std::string::npos) << tape;
+    }
+    EXPECT_EQ(dossier.donnees().at("mdp.txt"), "xjhwjy 5");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, SecretEnLigne,
+    testing::Values(CasSecretEnLigne{"Init",
+                                     {.clavier = Lancement::Clavier::Terminal,
+                                      .arguments = {"--init"},
+                                      .sortie = Lancement::Sortie::Terminal},
+                                     {},
+                                     "",
+                                     "La boutique est prête"},
+                    CasSecretEnLigne{
+                        "ChangementDuMotDePasse",
+                        {.fichiers = boutiqueAvec({{"mdp.txt", MOT_DE_PASSE + " 0"}}),
+                         .entree = "1\n",
+                         .clavier = Lancement::Clavier::Terminal,
+                         .sortie = Lancement::Sortie::Terminal},
+                        {{INVITE_MDP, MOT_DE_PASSE + "\n"}, {"Vous choisissez: ", "13\n0\n"}},
+                        "14\n",
+                        "Mot de passe modifié avec succès!"}),
+    nomDuCas<CasSecretEnLigne>);
+
+// On the terminal the 20-character limit counts the word, not the white space around it.
+TEST(TerminalLongueur, LaLimiteCompteLeMotSansLesBlancsAutour) {
+    RepertoireTemporaire dossier;
+    PanierLance init(dossier, {.clavier = Lancement::Clavier::Terminal,
+                               .arguments = {"--init"},
+                               .sortie = Lancement::Sortie::Terminal});
+    ASSERT_TRUE(init.pret());
+    ASSERT_TRUE(init.attendreEcran("SEULEMENT DES LETTRES\r\n\t")) << init.ecran();
+    init.taper("  " + std::string(21, 'a') + " \n");
+    const Execution trop = init.terminer();
+    EXPECT_EQ(trop.statut, 1);
+    EXPECT_NE(init.ecran().find("LETTRES\r\n\t\r\n\t /!/ Mot de passe trop long /!/ \r\n"),
+              std::string::npos)
+        << init.ecran();
+
+    PanierLance seconde(dossier, {.clavier = Lancement::Clavier::Terminal,
+                                  .arguments = {"--init"},
+                                  .sortie = Lancement::Sortie::Terminal});
+    ASSERT_TRUE(seconde.attendreEcran("SEULEMENT DES LETTRES\r\n\t")) << seconde.ecran();
+    const std::string vingt(20, 'a');
+    seconde.taper("\t" + vingt + "  \n");
+    ASSERT_TRUE(seconde.attendreEcran("à nouveau le mot de passe.\r\n\t")) << seconde.ecran();
+    seconde.taper(vingt + "\n");
+    ASSERT_TRUE(seconde.attendreEcran("décalage\r\n")) << seconde.ecran();
+    seconde.taper("0\n");
+    const Execution fin = seconde.terminer();
+    EXPECT_EQ(fin.statut, 0) << seconde.ecran();
+    EXPECT_EQ(dossier.donnees().at("mdp.txt"), vingt + " 0");
+}
+
+// The no-echo prompts: the login's, and the new password's of choice 13.
+enum class InviteSansEcho { Connexion, NouveauMotDePasse };
+
 struct CasInterruption {
     const char* nom;
     std::string touche; // typed at the prompt, or empty
@@ -137,27 +255,90 @@ void PrintTo(const CasInterruption& cas, std::ostream* flux) {
     *flux << cas.nom;
 }
 
-class Interruption : public Terminal, public testing::WithParamInterface<CasInterruption> {};
+const char* nomDe(InviteSansEcho invite) {
+    return invite == InviteSansEcho::Connexion ? "Connexion" : "NouveauMotDePasse";
+}
+
+void PrintTo(InviteSansEcho invite, std::ostream* flux) {
+    *flux << nomDe(invite);
+}
+
+using ParametresInterruption = std::tuple<InviteSansEcho, CasInterruption>;
+
+std::string nomDInterruption(const testing::TestParamInfo<ParametresInterruption>& instance) {
+    const auto& [invite, cas] = instance.param;
+    return std::string(nomDe(invite)) + "_" + cas.nom;
+}
+
+class Interruption : public Terminal, public testing::WithParamInterface<ParametresInterruption> {};
 
 TEST_P(Interruption, FinitParLeSignalAvecLEchoRetabli) {
+    const auto& [invite, cas] = GetParam();
     jusquALInvite();
-    if (GetParam().touche.empty()) {
-        ::kill(terminal_.pid(), GetParam().envoye);
+    if (invite == InviteSansEcho::NouveauMotDePasse) {
+        terminal_.taper(MOT_DE_PASSE + "\n");
+        ASSERT_TRUE(terminal_.attendreEcran("Vous choisissez: ")) << terminal_.ecran();
+        terminal_.taper("13\n0\n");
+        ASSERT_TRUE(terminal_.attendreEcran("SEULEMENT DES LETTRES\r\n\t")) << terminal_.ecran();
+        EXPECT_FALSE(terminal_.echoActif());
+    }
+    // The signals the program ignores stay ignored at the prompt.
+    for (const int ignore : {SIGPIPE, SIGXFSZ}) {
+        EXPECT_NE(signauxIgnores(terminal_.pid()) & (1ULL << (ignore - 1)), 0ULL) << ignore;
+    }
+    if (cas.touche.empty()) {
+        ::kill(terminal_.pid(), cas.envoye);
     } else {
-        terminal_.taper(GetParam().touche);
+        terminal_.taper(cas.touche);
     }
     const Execution fin = terminal_.terminer();
     ASSERT_NE(fin.signal, 0) << fin.statut;
-    EXPECT_EQ(fin.signal, GetParam().attendu);
+    EXPECT_EQ(fin.signal, cas.attendu);
     EXPECT_TRUE(terminal_.echoActif());
 }
 
-INSTANTIATE_TEST_SUITE_P(AlInvite, Interruption,
-                         testing::Values(CasInterruption{"CtrlC", "\x03", 0, SIGINT},
-                                         CasInterruption{"CtrlBarre", "\x1c", 0, SIGQUIT},
-                                         CasInterruption{"Terminaison", "", SIGTERM, SIGTERM},
-                                         CasInterruption{"Raccrochage", "", SIGHUP, SIGHUP}),
-                         nomDuCas<CasInterruption>);
+INSTANTIATE_TEST_SUITE_P(
+    AlInvite, Interruption,
+    testing::Combine(testing::Values(InviteSansEcho::Connexion, InviteSansEcho::NouveauMotDePasse),
+                     testing::Values(CasInterruption{"CtrlC", "\x03", 0, SIGINT},
+                                     CasInterruption{"CtrlBarre", "\x1c", 0, SIGQUIT},
+                                     CasInterruption{"SIGHUP", "", SIGHUP, SIGHUP},
+                                     CasInterruption{"SIGINT", "", SIGINT, SIGINT},
+                                     CasInterruption{"SIGQUIT", "", SIGQUIT, SIGQUIT},
+                                     CasInterruption{"SIGTERM", "", SIGTERM, SIGTERM},
+                                     CasInterruption{"SIGALRM", "", SIGALRM, SIGALRM},
+                                     CasInterruption{"SIGUSR1", "", SIGUSR1, SIGUSR1},
+                                     CasInterruption{"SIGUSR2", "", SIGUSR2, SIGUSR2},
+                                     CasInterruption{"SIGVTALRM", "", SIGVTALRM, SIGVTALRM},
+                                     CasInterruption{"SIGPROF", "", SIGPROF, SIGPROF},
+                                     CasInterruption{"SIGXCPU", "", SIGXCPU, SIGXCPU},
+                                     CasInterruption{"SIGPWR", "", SIGPWR, SIGPWR})),
+    nomDInterruption);
+
+// Ctrl-Z at the password prompt, the terminal back with the shell, then `kill %1` (SIGTERM,
+// then SIGCONT, to the job): the program, resumed in the background, gives the terminal back
+// and ends by SIGTERM. Were the terminal's settings made there with SIGTTOU let in, it would
+// stop again instead.
+TEST(TerminalArrierePlan, CtrlZPuisKillFinitParLeSignalAvecLEchoRetabli) {
+    RepertoireTemporaire dossier;
+    PanierLance terminal(dossier, {.fichiers = boutiqueAvec({{"mdp.txt", MOT_DE_PASSE + " 0"}}),
+                                   .entree = "1\n",
+                                   .clavier = Lancement::Clavier::Terminal,
+                                   .reprendreTerminal = true,
+                                   .sortie = Lancement::Sortie::Terminal});
+    ASSERT_TRUE(terminal.pret());
+    ASSERT_TRUE(terminal.attendreEcran(INVITE_MDP)) << terminal.ecran();
+    ASSERT_TRUE(terminal.attendreSommeil());
+    terminal.taper("\x1a");
+    ASSERT_TRUE(terminal.attendreArret());
+    EXPECT_TRUE(terminal.echoActif());
+    ::kill(-terminal.pid(), SIGTERM);
+    ::kill(-terminal.pid(), SIGCONT);
+    ASSERT_TRUE(terminal.attendreFin()) << "stopped again: the restoring let SIGTTOU through";
+    const Execution fin = terminal.terminer();
+    EXPECT_EQ(fin.signal, SIGTERM);
+    EXPECT_TRUE(terminal.echoActif());
+}
 
 TEST_F(Terminal, FinDEntreeALInviteRendLEchoEtFinitParLeStatutUn) {
     jusquALInvite();

@@ -152,7 +152,8 @@ Commande commandeDe(const Lancement& lancement) {
 
 // In the session leader: a new session whose controlling terminal is the slave nom, the
 // program below it in the foreground, whose pid goes to the test through annonce; then it
-// waits for the program and ends as the program did.
+// waits for the program (taking the terminal back at each of its stops with
+// reprendreTerminal) and ends as the program did.
 [[noreturn]] void mener(const std::string& nom, const fs::path& dossier, const Lancement& lancement,
                         Commande& commande, int sortie, int annonce) {
     if (::setsid() < 0) {
@@ -179,7 +180,21 @@ Commande commandeDe(const Lancement& lancement) {
     (void)::write(annonce, &programme, sizeof programme);
     ::close(annonce);
     int etat = 0;
-    while (::waitpid(programme, &etat, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        if (::waitpid(programme, &etat, WUNTRACED) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ::_exit(127);
+        }
+        if (!WIFSTOPPED(etat)) {
+            break;
+        }
+        if (lancement.reprendreTerminal) {
+            (void)::signal(SIGTTOU, SIG_IGN);
+            (void)::tcsetpgrp(terminal, ::getpgrp());
+            (void)::signal(SIGTTOU, SIG_DFL);
+        }
     }
     if (WIFSIGNALED(etat)) {
         (void)::signal(WTERMSIG(etat), SIG_DFL);
@@ -265,7 +280,8 @@ Flux ouvrirFlux(const fs::path& dossier, const Lancement& lancement) {
 } // namespace
 
 PanierLance::PanierLance(const RepertoireTemporaire& repertoire, const Lancement& lancement)
-    : repertoire_(repertoire), genreSortie_(lancement.sortie), plafond_(lancement.plafond) {
+    : repertoire_(repertoire), genreSortie_(lancement.sortie),
+      reprendreTerminal_(lancement.reprendreTerminal), plafond_(lancement.plafond) {
     const bool surTerminal = lancement.clavier == Clavier::Terminal;
     if ((lancement.sortie == Sortie::Terminal && !surTerminal) ||
         (lancement.sortie == Sortie::Fusionnee && surTerminal)) {
@@ -377,17 +393,24 @@ bool PanierLance::attendre(const std::string& lu, const std::string& texte, int 
 }
 
 bool PanierLance::attendreArret() {
-    return attendreEtat('T');
+    return attendreEtat("T", reprendreTerminal_);
 }
 
 bool PanierLance::attendreSommeil() {
-    return attendreEtat('S');
+    return attendreEtat("S");
 }
 
-bool PanierLance::attendreEtat(char etat) {
+bool PanierLance::attendreFin() {
+    return attendreEtat("Z?");
+}
+
+bool PanierLance::attendreEtat(const std::string& etats, bool leTerminalAuMeneur) {
     const auto limite = Horloge::now() + DELAI;
     for (;;) {
-        if (etatProcessus(programme_) == etat) {
+        // The master side tells the terminal's foreground group, unlike the slave side, which
+        // would need to be the test's controlling terminal.
+        if (etats.find(etatProcessus(programme_)) != std::string::npos &&
+            (!leTerminalAuMeneur || ::tcgetpgrp(clavier_) != programme_)) {
             return true;
         }
         if (Horloge::now() > limite) {

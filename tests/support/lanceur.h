@@ -44,6 +44,10 @@ struct Lancement {
     // foreground, below a session leader that waits for it and ends as it did, so that
     // Ctrl-Z stops it.
     enum class Clavier { Aucun, Tube, Terminal } clavier = Clavier::Aucun;
+    // On the terminal: at each stop of the program its session leader takes the terminal
+    // back, as a job-control shell does at Ctrl-Z, so that a resume by SIGCONT alone (what
+    // `kill %1` and `bg` send) finds the program in the background.
+    bool reprendreTerminal = false;
     // A command panier runs under (strace ...); the leak checker, which cannot run under a
     // tracer, is then off.
     std::vector<std::string> devant{};
@@ -115,10 +119,13 @@ class PanierLance {
     [[nodiscard]] bool attendreSortie(const std::string& texte, int fois = 1);
     [[nodiscard]] bool attendreEcran(const std::string& texte, int fois = 1);
 
-    // Waits until the program is stopped (job control), or asleep (once its prompt is
-    // shown: in its wait for the keyboard); false after 10 s.
+    // Waits until the program is stopped (job control; with reprendreTerminal, the terminal
+    // back with its session leader too), or asleep (once its prompt is shown: in its wait
+    // for the keyboard); false after 10 s.
     [[nodiscard]] bool attendreArret();
     [[nodiscard]] bool attendreSommeil();
+    // Waits until the program has ended (reaped or not); false after 10 s, a stop included.
+    [[nodiscard]] bool attendreFin();
 
     // Closes the pipe typed into (a terminal stays open: the program must end by itself),
     // waits for the end and returns what the program did.
@@ -141,13 +148,15 @@ class PanierLance {
     // Reads what the pipe and the terminal hold within millisecondes, and standard output's
     // file again.
     void lire(int millisecondes);
-    // Reads until the program's state in /proc is etat ('T' stopped, 'S' asleep).
-    [[nodiscard]] bool attendreEtat(char etat);
+    // Reads until the program's state in /proc is one of etats ('T' stopped, 'S' asleep, 'Z'
+    // ended, '?' gone) and, with leTerminalAuMeneur, the terminal is not its group's.
+    [[nodiscard]] bool attendreEtat(const std::string& etats, bool leTerminalAuMeneur = false);
     // Reads until lu (sortie_ or ecran_, which reading fills) holds texte fois times.
     [[nodiscard]] bool attendre(const std::string& lu, const std::string& texte, int fois);
 
     const RepertoireTemporaire& repertoire_;
     Lancement::Sortie genreSortie_;
+    bool reprendreTerminal_;
     pid_t enfant_ = -1;    // the process forked here: panier, its command or its session leader
     pid_t programme_ = -1; // panier (under devant: the command)
     int clavier_ = -1;     // the pipe typed into, or the terminal's master side

@@ -500,9 +500,9 @@ TEST(Signaler, VideDAbordLaSortieStandardPuisEcritSurLaSortieDErreur) {
     Capture erreurs(STDERR_FILENO);
     const std::string sortie = sortieDe([] {
         afficher("avant ");
-        EXPECT_GT(sortieEnAttente(), 0U); // still in the buffer
+        EXPECT_GT(tamponSortie().taille, 0U); // still in the buffer
         signaler("alerte %d %s %.2f\n", 3, "x", 0.125);
-        EXPECT_EQ(sortieEnAttente(), 0U);
+        EXPECT_EQ(tamponSortie().taille, 0U);
     });
     EXPECT_EQ(erreurs.fin(), "alerte 3 x 0.12\n");
     EXPECT_EQ(sortie, "avant ");

@@ -21,8 +21,7 @@ struct Source {
     void rendre(int c) const { rendreOctet(etat, c); }
 };
 
-// True for the C locale's white space (space, \t \n \v \f \r), whatever the locale: what
-// every scanner skips, and what separates the data files' records.
+// True for the white space of the C locale, whatever the locale: space, \t, \n, \v, \f, \r.
 [[nodiscard]] bool estBlanc(int c);
 
 // "%d": skips white space, reads an optionally signed decimal integer. A value outside the

@@ -147,9 +147,9 @@ std::string saisirMot() {
     return mot;
 }
 
-Secret saisirInterruptible(bool ligne, std::string* texte) {
+Secret saisirInterruptible(std::string* texte) {
     Entree entree{.interruptible = true};
-    const Lecture lue = ligne ? prendreLigne(entree, texte) : lireMot(entree.source(), texte);
+    const Lecture lue = prendreLigne(entree, texte);
     return entree.interrompue ? Secret::Interrompu : lue == Lecture::Fin ? Secret::Fin : Secret::Lu;
 }
 

@@ -32,9 +32,8 @@ struct FinEntree : std::exception {
 // signal interrupted (what was read before it stays consumed).
 enum class Secret { Lu, Fin, Interrompu };
 
-// saisirLigne (ligne) or saisirMot for a secret: the line or word in *texte, or why there is
-// none.
-[[nodiscard]] Secret saisirInterruptible(bool ligne, std::string* texte);
+// saisirLigne for a secret: the line in *texte, or why there is none.
+[[nodiscard]] Secret saisirInterruptible(std::string* texte);
 
 // Discards standard input up to and including the next newline, or to its end: a last line
 // without newline counts as a line (the next read then meets the end of input).

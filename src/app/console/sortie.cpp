@@ -3,6 +3,7 @@
 #include <bit>
 #include <cerrno>
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,43 +13,26 @@
 
 namespace {
 
-// Standard output's buffer: texte[0, taille) waits to be written; erreur is the errno of the
-// first failed write, 0 while none failed.
-struct Tampon {
-    static constexpr std::size_t TAILLE = std::size_t{1} << 16;
-    char texte[TAILLE]{};
-    std::size_t taille = 0;
-    int erreur = 0;
-};
-
-Tampon& tampon() {
-    static Tampon sortie; // constant-initialised: no guard on the way
-    return sortie;
-}
-
-// Writes texte[0, taille) to standard output; text that cannot be written is lost, the first
-// failure's errno kept.
-void ecrireSortie(const char* texte, std::size_t taille) {
-    const int erreur = ecrireTout(STDOUT_FILENO, texte, taille);
-    tampon().erreur = tampon().erreur != 0 ? tampon().erreur : erreur;
-}
+// Read once: colour escapes are left out (NO_COLOR set and not empty), and standard output is
+// written out after each line (a terminal).
+const char* const couleurs = std::getenv("NO_COLOR");
+const bool sansCouleur = couleurs != nullptr && *couleurs != '\0';
+const bool terminal = ::isatty(STDOUT_FILENO) != 0;
 
 // Removes every colour escape (ESC [ digits and semicolons m) from [debut, fin) in place and
 // returns the new end.
 char* retirerEchappements(char* debut, const char* fin) {
     char* net = debut;
     for (const char* c = debut; c < fin; ++c) {
-        const char* m = c + 2;
-        if (*c == '\033' && m <= fin && c[1] == '[') {
-            while (m < fin && ((*m >= '0' && *m <= '9') || *m == ';')) {
-                ++m;
-            }
-            if (m < fin && *m == 'm') {
-                c = m;
-                continue;
-            }
+        const char* m = fin - c > 2 && c[0] == '\033' && c[1] == '[' ? c + 2 : fin;
+        while (m < fin && ((*m >= '0' && *m <= '9') || *m == ';')) {
+            ++m;
         }
-        *net++ = *c;
+        if (m < fin && *m == 'm') {
+            c = m;
+        } else {
+            *net++ = *c;
+        }
     }
     return net;
 }
@@ -91,56 +75,51 @@ char* ecrireValeur(char* texte, double reel) {
 }
 
 char* reserverMessage(bool erreurs, std::size_t longueur) {
-    Tampon& sortie = tampon();
-    if (erreurs || longueur > Tampon::TAILLE) {
+    TamponSortie& sortie = tamponSortie();
+    sortie.direct = !sansCouleur && !terminal;
+    if (erreurs || longueur > TamponSortie::TAILLE) {
         static std::string apart;
         apart.resize(longueur);
         return apart.data();
     }
-    if (longueur > Tampon::TAILLE - sortie.taille) {
+    if (longueur > TamponSortie::TAILLE - sortie.taille) {
         (void)viderSortie();
     }
     return sortie.texte + sortie.taille;
 }
 
 void livrerMessage(bool erreurs, char* debut, char* fin) {
-    static const char* const sansCouleur = std::getenv("NO_COLOR");
-    if (sansCouleur != nullptr && *sansCouleur != '\0') {
+    if (sansCouleur) {
         fin = retirerEchappements(debut, fin);
     }
-    Tampon& sortie = tampon();
+    TamponSortie& sortie = tamponSortie();
     const auto taille = static_cast<std::size_t>(fin - debut);
     if (debut == sortie.texte + sortie.taille) {
         sortie.taille += taille;
-        static const bool terminal = ::isatty(STDOUT_FILENO) != 0;
         if (terminal && std::memchr(debut, '\n', taille) != nullptr) {
             (void)viderSortie();
         }
         return;
     }
     (void)viderSortie(); // composed apart
-    if (erreurs) {
-        (void)std::fwrite(debut, 1, taille, stderr); // unbuffered: one write
-    } else {
-        ecrireSortie(debut, taille);
-    }
+    const int erreur = ecrireTout(erreurs ? STDERR_FILENO : STDOUT_FILENO, debut, taille);
+    sortie.erreur = sortie.erreur != 0 || erreurs ? sortie.erreur : erreur;
 }
 
 bool viderSortie() {
-    Tampon& sortie = tampon();
-    ecrireSortie(sortie.texte, sortie.taille);
+    TamponSortie& sortie = tamponSortie();
+    const int erreur = ecrireTout(STDOUT_FILENO, sortie.texte, sortie.taille);
+    sortie.erreur = sortie.erreur != 0 ? sortie.erreur : erreur;
     sortie.taille = 0;
     return sortie.erreur == 0;
 }
 
-int erreurSortie() {
-    return tampon().erreur;
-}
-
-std::size_t sortieEnAttente() {
-    return tampon().taille;
+const char* raisonSysteme(int erreur) {
+    static const bool prise = (std::setlocale(LC_CTYPE, ""), std::setlocale(LC_MESSAGES, ""), true);
+    (void)prise;
+    return std::strerror(erreur);
 }
 
 void signalerSysteme(const char* etiquette) {
-    signaler("%s: %s\n", etiquette, std::strerror(errno)); // errno read before any write
+    signaler("%s: %s\n", etiquette, raisonSysteme(errno)); // errno read before any write
 }

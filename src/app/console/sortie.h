@@ -92,22 +92,39 @@ template <typename Nombre> std::size_t tailleTexte(Nombre /*nombre*/) {
     return 0;
 }
 
-// Where a message of longueur bytes is composed: standard output's buffer (written out first
-// when it lacks room), or memory apart for standard error and for a longer message.
-char* reserverMessage(bool erreurs, std::size_t longueur);
+// Standard output's buffer (static storage, constant-initialised): texte[0, taille) waits to
+// be written; erreur is the errno of the first failed write, 0 while none failed; direct once
+// known that a message goes in as composed (NO_COLOR unset or empty, no terminal).
+struct TamponSortie {
+    static constexpr std::size_t TAILLE = std::size_t{1} << 16;
+    char texte[TAILLE]{};
+    std::size_t taille = 0;
+    int erreur = 0;
+    bool direct = false;
+};
+inline TamponSortie& tamponSortie() {
+    static TamponSortie sortie;
+    return sortie;
+}
 
-// Takes the message [debut, fin) that reserverMessage placed to its channel: colour escapes
-// left out with NO_COLOR, standard output written out before standard error and after a line
-// on a terminal.
+// Where a message of longueur bytes that cannot go straight into the buffer is composed: the
+// buffer (written out first when it lacks room), or memory apart for standard error and for a
+// longer message; sets the buffer's direct. livrerMessage then takes it to its channel: colour
+// escapes left out with NO_COLOR, standard output written out before standard error and after
+// a line on a terminal.
+char* reserverMessage(bool erreurs, std::size_t longueur);
 void livrerMessage(bool erreurs, char* debut, char* fin);
 
 // Composes the message of format with valeurs and delivers it to standard output (erreurs
-// false) or standard error.
+// false) or standard error: straight into the buffer when it is direct and has room.
 template <typename Format, typename... Valeurs>
 inline void ecrireMessage(bool erreurs, const Format& format, Valeurs... valeurs) {
     std::size_t longueur = format.longueurMax;
     ((longueur += tailleTexte(valeurs)), ...);
-    char* const debut = reserverMessage(erreurs, longueur);
+    TamponSortie& sortie = tamponSortie();
+    const bool direct =
+        !erreurs && sortie.direct && longueur <= TamponSortie::TAILLE - sortie.taille;
+    char* const debut = direct ? sortie.texte + sortie.taille : reserverMessage(erreurs, longueur);
     char* c = debut;
     const char* texte = format.texte;
     const std::size_t* taille = format.tailles.data();
@@ -117,7 +134,11 @@ inline void ecrireMessage(bool erreurs, const Format& format, Valeurs... valeurs
     };
     ((piece(std::is_same_v<Valeurs, double> ? 4 : 2), c = ecrireValeur(c, valeurs)), ...);
     piece(0);
-    livrerMessage(erreurs, debut, c);
+    if (direct) {
+        sortie.taille = static_cast<std::size_t>(c - sortie.texte);
+    } else {
+        livrerMessage(erreurs, debut, c);
+    }
 }
 
 // The message to standard output (written out at once on a terminal if it holds a newline),
@@ -138,16 +159,15 @@ inline void signaler(const FormatMessage<std::type_identity_t<Arguments>...>& fo
 // Returns 0, or the errno of the failure that stopped it.
 int ecrireTout(int fd, const char* texte, std::size_t taille);
 
+// strerror(erreur) in the user's language and character set: the first call takes LC_MESSAGES
+// and LC_CTYPE from the environment (every other category stays "C", so numbers are read and
+// written alike in every locale); a session that gives no reason never reads the locale's files.
+[[nodiscard]] const char* raisonSysteme(int erreur);
+
 // perror(etiquette) with the errno value of the call, standard output written out first.
 void signalerSysteme(const char* etiquette);
 
 // Writes out standard output's buffer, write(2) retried on EINTR and short writes. False when
-// a write to standard output has failed, now or before: the first failure's reason is kept,
-// and later text is still tried.
+// a write to standard output has failed, now or before (tamponSortie().erreur keeps the first
+// failure's reason, and later text is still tried).
 bool viderSortie();
-
-// errno of the first failed write to standard output, 0 when none failed.
-[[nodiscard]] int erreurSortie();
-
-// Bytes of standard output waiting in the buffer.
-[[nodiscard]] std::size_t sortieEnAttente();

@@ -1,8 +1,11 @@
 #include "console/terminal.h"
 
+#include "console/balayage.h"
 #include "console/entree.h"
 #include "console/sortie.h"
+#include "core_logic/responsable.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -15,9 +18,27 @@
 namespace {
 
 // The signals caught while a secret is typed without echo: the last, SIGTSTP, stops the
-// program; the others end it.
-constexpr int SIGNAUX[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGTSTP};
+// program; the others end it by default, and end it here too once the terminal is given
+// back. Those a fault raises (SIGSEGV...) keep their default; SIGPIPE and SIGXFSZ, which the
+// program ignores, stay ignored.
+constexpr int SIGNAUX[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGALRM, SIGUSR1,
+                           SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR,  SIGTSTP};
 constexpr std::size_t NB_SIGNAUX = std::size(SIGNAUX);
+
+// What the handlers block while they set the terminal: every caught signal, so that one
+// restoring is not overtaken by another, and the job-control signals of the terminal, so
+// that it is not stopped half-way (SIGTTOU would stop a background process at tcsetattr,
+// as after Ctrl-Z and `kill %1`, which sends SIGTERM then SIGCONT).
+sigset_t masqueDesGestionnaires() {
+    sigset_t masque{};
+    sigemptyset(&masque);
+    for (const int numero : SIGNAUX) {
+        sigaddset(&masque, numero);
+    }
+    sigaddset(&masque, SIGTTIN);
+    sigaddset(&masque, SIGTTOU);
+    return masque;
+}
 
 // Turns the echo of the terminal on standard input on or off, the only setting the
 // no-echo read changes; async-signal-safe.
@@ -49,17 +70,18 @@ void retablirEchoEtTerminer(int numero) {
 
 // Handler for SIGTSTP (Ctrl-Z), run only in the wait for the keyboard: echo back on, the
 // process stops by the signal's default action, here; on resume (SIGCONT) the handler is put
-// back, echo goes off again, and the wait ends: the reader prints its prompt again.
+// back, echo goes off again, and the wait ends: the reader prints its prompt again. A
+// terminating signal that came during the stop ends the program on resume, echo on; resumed
+// in the background, the program stops again when it sets the terminal, as any job does.
 void suspendre(int numero) {
     const int erreur = errno;
     reglerEcho(true, TCSANOW);
     struct sigaction moi {};
     parDefaut(numero, &moi);
-    sigset_t seul{};
-    sigemptyset(&seul);
-    sigaddset(&seul, numero);
     (void)::raise(numero); // pending: the signal is blocked while its handler runs
-    ::sigprocmask(SIG_UNBLOCK, &seul, nullptr); // the process stops here
+    // What the handler's entry blocked; the process stops here.
+    const sigset_t bloques = masqueDesGestionnaires();
+    ::sigprocmask(SIG_UNBLOCK, &bloques, nullptr);
     ::sigaction(numero, &moi, nullptr);
     reglerEcho(false, TCSAFLUSH);
     errno = erreur;
@@ -81,15 +103,9 @@ class EchoCoupe {
         sigaddset(&stop, SIGTSTP);
         ::sigprocmask(SIG_BLOCK, &stop, &masqueAvant_);
         for (std::size_t i = 0; i < NB_SIGNAUX; ++i) {
-            const bool arret = SIGNAUX[i] == SIGTSTP;
             struct sigaction action {};
-            action.sa_handler = arret ? suspendre : retablirEchoEtTerminer;
-            sigemptyset(&action.sa_mask);
-            if (!arret) {
-                // Blocked, SIGTTOU lets the handler set the terminal from the background too
-                // (a stopped job ended by kill).
-                sigaddset(&action.sa_mask, SIGTTOU);
-            }
+            action.sa_handler = SIGNAUX[i] == SIGTSTP ? suspendre : retablirEchoEtTerminer;
+            action.sa_mask = masqueDesGestionnaires();
             // A signal the program was told to ignore stays ignored.
             ::sigaction(SIGNAUX[i], nullptr, &precedents_[i]);
             if (precedents_[i].sa_handler != SIG_IGN) {
@@ -152,6 +168,36 @@ void ecrireTerminal(const char* texte) {
     ::close(fd);
 }
 
+// Shows a prompt of the no-echo read: on the terminal for the login's line (what standard
+// output holds first), on standard output for a word.
+void montrerInvite(const char* invite, FormeSecret forme) {
+    if (forme == FormeSecret::Ligne) {
+        (void)viderSortie();
+        ecrireTerminal(invite);
+    } else {
+        afficher("%s", invite);
+    }
+}
+
+// What a line typed as a secret word holds.
+enum class Mots { Aucun, Un, Plusieurs };
+
+// The words of ligne (separated by white space): none, one (then in *mot, without the white
+// space around it) or more.
+Mots motDeLaLigne(const std::string& ligne, std::string* mot) {
+    const auto blanc = [](char c) { return estBlanc(static_cast<unsigned char>(c)); };
+    const auto debut = std::find_if_not(ligne.begin(), ligne.end(), blanc);
+    const auto fin = std::find_if(debut, ligne.end(), blanc);
+    if (debut == fin) {
+        return Mots::Aucun;
+    }
+    if (std::find_if_not(fin, ligne.end(), blanc) != ligne.end()) {
+        return Mots::Plusieurs;
+    }
+    mot->assign(debut, fin);
+    return Mots::Un;
+}
+
 } // namespace
 
 std::string saisirSecret(const char* invite, FormeSecret forme) {
@@ -164,28 +210,44 @@ std::string saisirSecret(const char* invite, FormeSecret forme) {
         return saisirMot();
     }
     const EchoCoupe echoCoupe;
-    std::string secret;
+    const char* aMontrer = invite; // the prompt, or the refusal that renews it
+    montrerInvite(aMontrer, forme);
+    std::string ligne;
     for (;;) {
-        if (forme == FormeSecret::Ligne) {
-            (void)viderSortie(); // what was shown so far, before the prompt
-            ecrireTerminal(invite);
-        } else {
-            afficher("%s", invite);
-        }
         const unsigned long lectures = lecturesEntreeStandard();
-        switch (saisirInterruptible(forme == FormeSecret::Ligne, &secret)) {
-        case Secret::Interrompu:
-            continue; // stopped and resumed: echo is off again; the prompt comes again
-        case Secret::Fin:
-            throw FinEntree{};
-        case Secret::Lu:
-            break;
+        const Secret lu = saisirInterruptible(&ligne);
+        if (lu != Secret::Lu) {
+            effacerSecret(ligne.data(), ligne.size());
+            if (lu == Secret::Fin) {
+                throw FinEntree{};
+            }
+            // Stopped and resumed: echo is off again; the prompt comes again.
+            montrerInvite(aMontrer, forme);
+            continue;
         }
         // Enter was typed at this prompt when the keyboard was read (a line, always).
-        if (echoCoupe.faireRetourLigne() &&
-            (forme == FormeSecret::Ligne || lecturesEntreeStandard() != lectures)) {
+        const bool retourLigne =
+            echoCoupe.faireRetourLigne() &&
+            (forme == FormeSecret::Ligne || lecturesEntreeStandard() != lectures);
+        if (forme == FormeSecret::Ligne) {
+            if (retourLigne) {
+                ecrireTerminal("\n");
+            }
+            return ligne;
+        }
+        std::string mot;
+        const Mots mots = motDeLaLigne(ligne, &mot);
+        effacerSecret(ligne.data(), ligne.size());
+        if (mots == Mots::Aucun) {
+            continue; // a blank line: nothing shown, the wait goes on
+        }
+        if (retourLigne) {
             ecrireTerminal("\n");
         }
-        return secret;
+        if (mots == Mots::Un) {
+            return mot;
+        }
+        aMontrer = "Veuillez recommencer la saisie : ";
+        montrerInvite(aMontrer, forme);
     }
 }

@@ -4,7 +4,6 @@
 #include "console/sortie.h"
 
 #include <cmath>
-#include <cstring>
 #include <fcntl.h>
 
 Fichier ouvrirDonnee(const char* chemin) {
@@ -62,7 +61,7 @@ void signalerEnregistrementIllisible(const char* chemin, int numero) {
 
 void signalerErreurLecture(const char* chemin, int erreur) {
     signaler("Attention : %s : erreur de lecture (%s), la suite du fichier est ignorée.\n", chemin,
-             std::strerror(erreur));
+             raisonSysteme(erreur));
 }
 
 void signalerTableauPlein() {

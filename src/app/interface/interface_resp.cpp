@@ -423,7 +423,7 @@ int affichModifMDP() {
 int affichNouveauMDP(const EnregistrementMDP& enregistrer) {
     // Words are read whole, whatever their length, so no buffer can overrun; "%s" cannot
     // fail short of the end of input, which ends the program. On a terminal they are typed
-    // without echo.
+    // without echo, each alone on its line.
     std::string nouveau = saisirSecret("Veuillez entrer le nouveau mot de passe.\n\n\tMAXIXMUM 20 "
                                        "CARACTERES ET SEULEMENT DES LETTRES\n\t",
                                        FormeSecret::Mot);

@@ -13,16 +13,10 @@ namespace {
 constexpr std::string_view ENTETE_JOURNAL = "panier journal 3 ";
 constexpr std::string_view ENTETE_SANS_COMPTE = "panier journal 2\n";
 
-// One recorded rename: the temporary of cible over cible.
-struct Entree {
-    std::string cible;
-    std::uint64_t taille;
-    std::uint64_t somme;
-};
-
-// The entries of a journal's text into *entrees: 0, or EINVAL when they are not as many as
-// its count says, each over the final target of FICHIERS_DONNEES[i] in turn.
-int lireEntrees(std::string_view texte, std::vector<Entree>* entrees) {
+// The entries of a journal's text into *entrees, each the rename of a temporary over its
+// target: 0, or EINVAL when they are not as many as its count says, each over the final
+// target of FICHIERS_DONNEES[i] in turn.
+int lireEntrees(std::string_view texte, std::vector<Remplacement>* entrees) {
     std::size_t compte = 3;
     const char chiffre = texte.size() > ENTETE_JOURNAL.size() ? texte[ENTETE_JOURNAL.size()] : '\0';
     if (texte.starts_with(ENTETE_JOURNAL) && (chiffre == '3' || chiffre == '4') &&
@@ -35,7 +29,7 @@ int lireEntrees(std::string_view texte, std::vector<Entree>* entrees) {
         return EINVAL;
     }
     while (!texte.empty()) {
-        Entree entree{};
+        Remplacement entree{};
         const char* const fin = texte.data() + texte.size();
         const auto taille = std::from_chars(texte.data(), fin, entree.taille);
         if (taille.ec != std::errc() || taille.ptr == fin || *taille.ptr != ' ') {
@@ -53,10 +47,11 @@ int lireEntrees(std::string_view texte, std::vector<Entree>* entrees) {
         }
         entree.cible = texte.substr(0, nul);
         texte.remove_prefix(nul + 1);
-        const std::string attendue = cheminFinal(FICHIERS_DONNEES.at(entrees->size()));
-        if (attendue.empty() || entree.cible != attendue) {
+        entree.chemin = FICHIERS_DONNEES.at(entrees->size());
+        if (entree.cible.empty() || entree.cible != cheminFinal(entree.chemin)) {
             return EINVAL;
         }
+        entree.temporaire = cheminTemporaire(entree.cible);
         entrees->push_back(std::move(entree));
     }
     return entrees->size() == compte ? 0 : EINVAL;
@@ -65,7 +60,7 @@ int lireEntrees(std::string_view texte, std::vector<Entree>* entrees) {
 // Reads the journal, at most TAILLE_MAX_JOURNAL bytes, into *entrees; ENOENT when there is
 // none for this process: no donnee/ (or a donnee that is no folder), or a donnee/ it may not
 // search, in which it can neither read, write nor rename anything either.
-int lireJournal(std::vector<Entree>* entrees) {
+int lireJournal(std::vector<Remplacement>* entrees) {
     const int fd = ouvrirRegulier(FICHIER_JOURNAL, O_RDONLY | O_NOFOLLOW);
     struct stat etat {};
     if (fd < 0) {
@@ -106,23 +101,22 @@ int verifierTexte(const std::string& chemin, std::uint64_t taille, std::uint64_t
     return erreur != 0 ? erreur : lus == taille && calculee == somme ? 0 : EINVAL;
 }
 
-// Whether the rename of entree can be done (*aFaire) or was done before the interruption: a
-// temporary still there must hold the recorded text (else EINVAL), and one already gone
-// counts as renamed only when its target holds it (else ENOENT).
-int verifierEntree(const Entree& entree, bool* aFaire) {
+// Whether the rename of entree can be done, or was done before the interruption (its
+// temporary then cleared): a temporary still there must hold the recorded text (else EINVAL),
+// and one already gone counts as renamed only when its target holds it (else ENOENT).
+int verifierEntree(Remplacement* entree) {
     struct stat etat {};
-    const std::string temporaire = cheminTemporaire(entree.cible);
-    *aFaire = ::lstat(temporaire.c_str(), &etat) == 0;
-    if (!*aFaire) {
+    if (::lstat(entree->temporaire.c_str(), &etat) != 0) {
         const int erreur =
-            errno != ENOENT ? errno : verifierTexte(entree.cible, entree.taille, entree.somme);
+            errno != ENOENT ? errno : verifierTexte(entree->cible, entree->taille, entree->somme);
+        entree->temporaire.clear();
         return erreur == EINVAL ? ENOENT : erreur;
     }
-    if (::lstat(entree.cible.c_str(), &etat) == 0 && S_ISDIR(etat.st_mode)) {
+    if (::lstat(entree->cible.c_str(), &etat) == 0 && S_ISDIR(etat.st_mode)) {
         return EISDIR;
     }
-    const int erreur = verifierTexte(temporaire, entree.taille, entree.somme);
-    return erreur != 0 ? erreur : verifierRemplacable(entree.cible);
+    const int erreur = verifierTexte(entree->temporaire, entree->taille, entree->somme);
+    return erreur != 0 ? erreur : verifierRemplacable(entree->cible);
 }
 
 // Removes the temporaries a crash may have left beside each data file's final target and
@@ -154,7 +148,7 @@ int ecrireJournal(const std::vector<Remplacement>& prets) {
         temporaires.push_back(remplacement.temporaire);
     }
     // Only a journal that a start accepts is written.
-    std::vector<Entree> relues;
+    std::vector<Remplacement> relues;
     if (texte.size() > TAILLE_MAX_JOURNAL) {
         return EFBIG;
     }
@@ -180,15 +174,16 @@ int ecrireJournal(const std::vector<Remplacement>& prets) {
     return erreur;
 }
 
-IssueSauvegarde mettreEnPlace(const std::vector<std::string>& cibles,
-                              const std::vector<bool>& aFaire, bool journal) {
+IssueSauvegarde mettreEnPlace(const std::vector<Remplacement>& lot, bool journal) {
     using Etat = IssueSauvegarde::Etat;
-    for (std::size_t i = 0; i < cibles.size(); ++i) {
-        if (aFaire[i] && ::rename(cheminTemporaire(cibles[i]).c_str(), cibles[i].c_str()) != 0) {
+    std::vector<std::string> dossiers;
+    for (const Remplacement& remplacement : lot) {
+        if (!remplacement.temporaire.empty() &&
+            ::rename(remplacement.temporaire.c_str(), remplacement.cible.c_str()) != 0) {
             return {journal ? Etat::Differee : Etat::Echec, errno};
         }
+        dossiers.push_back(remplacement.cible);
     }
-    std::vector<std::string> dossiers = cibles;
     if (journal) {
         dossiers.emplace_back(FICHIER_JOURNAL);
     }
@@ -202,7 +197,7 @@ IssueSauvegarde mettreEnPlace(const std::vector<std::string>& cibles,
 
 IssueSauvegarde reprendreSauvegarde(const Verrous& verrous, bool* trouve) {
     using Etat = IssueSauvegarde::Etat;
-    std::vector<Entree> entrees;
+    std::vector<Remplacement> entrees;
     const int lu = lireJournal(&entrees);
     *trouve = lu != ENOENT;
     if (lu != 0) {
@@ -211,17 +206,12 @@ IssueSauvegarde reprendreSauvegarde(const Verrous& verrous, bool* trouve) {
         }
         return {lu == ENOENT ? Etat::Faite : Etat::Differee, lu == ENOENT ? 0 : lu};
     }
-    std::vector<std::string> cibles;
-    std::vector<bool> aFaire;
-    for (const Entree& entree : entrees) {
-        bool renommer = false;
-        if (const int erreur = verifierEntree(entree, &renommer); erreur != 0) {
+    for (Remplacement& entree : entrees) {
+        if (const int erreur = verifierEntree(&entree); erreur != 0) {
             return {Etat::Differee, erreur};
         }
-        cibles.push_back(entree.cible);
-        aFaire.push_back(renommer);
     }
-    IssueSauvegarde issue = mettreEnPlace(cibles, aFaire, true);
+    IssueSauvegarde issue = mettreEnPlace(entrees, true);
     struct stat etat {};
     if (issue.etat != Etat::Faite && ::lstat(FICHIER_JOURNAL, &etat) == 0) {
         // A start cannot go on while the journal stays: a later save would break its texts.

@@ -16,11 +16,11 @@ inline constexpr std::size_t TAILLE_MAX_JOURNAL = 4096;
 // TAILLE_MAX_JOURNAL). Returns 0 or an errno value; on a failure no journal is left.
 [[nodiscard]] int ecrireJournal(const std::vector<Remplacement>& prets);
 
-// Renames the temporary of each cibles[i] over it where aFaire[i], syncs their folders and,
-// with the journal, removes it and syncs donnee/. Echec (no journal) or Differee at a failed
-// rename; NonConfirmee at a failed sync or removal, the journal then left as it is.
-[[nodiscard]] IssueSauvegarde mettreEnPlace(const std::vector<std::string>& cibles,
-                                            const std::vector<bool>& aFaire, bool journal);
+// Renames the temporary of each of lot over its target (those whose temporary is not
+// empty), syncs their folders and, with the journal, removes it and syncs donnee/. Echec (no
+// journal) or Differee at a failed rename; NonConfirmee at a failed sync or removal, the
+// journal then left as it is.
+[[nodiscard]] IssueSauvegarde mettreEnPlace(const std::vector<Remplacement>& lot, bool journal);
 
 // Completes the save a leftover journal records, then removes the temporaries a crash may
 // have left in the folders verrous holds. Every entry is checked before anything is renamed:

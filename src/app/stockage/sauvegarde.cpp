@@ -227,13 +227,8 @@ IssueSauvegarde Sauvegarde::valider() {
         signalerEchecFichier(FICHIER_JOURNAL, erreur);
         return {Etat::Echec, erreur};
     }
-    std::vector<std::string> cibles;
-    for (const Remplacement& remplacement : prets_) {
-        cibles.push_back(remplacement.cible);
-    }
     // With a journal, the next start completes the save with the temporaries, which stay.
-    const IssueSauvegarde issue =
-        mettreEnPlace(cibles, std::vector<bool>(cibles.size(), true), journal);
+    const IssueSauvegarde issue = mettreEnPlace(prets_, journal);
     engagee_ = issue.tenue();
     if (issue.etat == Etat::Echec) {
         signalerEchecFichier(prets_.front().chemin, issue.erreur);
@@ -253,14 +248,14 @@ IssueSauvegarde Sauvegarde::valider() {
 }
 
 void signalerEchecFichier(const char* chemin, int erreur) {
-    signaler("%s: %s\n", chemin, std::strerror(erreur));
+    signaler("%s: %s\n", chemin, raisonSysteme(erreur));
 }
 
 void signalerMiseSurDisque(const IssueSauvegarde& issue) {
     if (issue.etat == IssueSauvegarde::Etat::NonConfirmee) {
         signaler("Attention : donnee/ : la sauvegarde est faite, mais sa mise sur disque n'a pas "
                  "pu être confirmée (%s).\n",
-                 std::strerror(issue.erreur));
+                 raisonSysteme(issue.erreur));
     }
 }
 
@@ -273,7 +268,7 @@ IssueSauvegarde ouvrirDonnees(Verrous* verrous, bool liens) {
     if (reprise.etat == IssueSauvegarde::Etat::Differee) {
         signaler("\033[31mERREUR : donnee/ : une sauvegarde interrompue n'a pas pu être terminée "
                  "(%s).\033[0m\n",
-                 std::strerror(reprise.erreur));
+                 raisonSysteme(reprise.erreur));
         signaler("Le journal donnee/.journal et les fichiers temporaires sont conservés ; le "
                  "prochain démarrage terminera la sauvegarde une fois la cause corrigée.\n");
         return {IssueSauvegarde::Etat::Echec, reprise.erreur};

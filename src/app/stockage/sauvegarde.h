@@ -17,14 +17,15 @@ enum class Droits { Partages, Prives };
 // Writes the new records of a file into the stream given; false on a failed write.
 using Ecriture = std::function<bool(std::FILE*)>;
 
-// A file's new text, complete in its temporary file and not yet in place.
+// A file's new text, complete in its temporary file and to be renamed over its target: a
+// file of a save, or an entry of the journal.
 struct Remplacement {
-    std::string temporaire;
-    std::string cible;    // the final target, links followed
-    const char* chemin;   // the data path as the program names it
-    std::uint64_t taille; // bytes of the new text
-    std::uint64_t somme;  // its checksum (sommeOctets)
-    int numeroSuite;      // first record of the unread part kept at its end, 0 for none
+    std::string temporaire; // empty: an entry of the journal whose rename was already done
+    std::string cible;      // the final target, links followed
+    const char* chemin;     // the data path as the program names it
+    std::uint64_t taille;   // bytes of the new text
+    std::uint64_t somme;    // its checksum (sommeOctets)
+    int numeroSuite;        // first record of the unread part kept at its end, 0 for none
 };
 
 // 0 when rename(2) can put a file of this process over cible (absent or not): cible is on

@@ -4,7 +4,6 @@
 
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -27,7 +26,7 @@ void signalerVerrou(const std::string& dossier, bool donnees, int erreur) {
     } else {
         signaler("Attention : %s ne peut pas être verrouillé (%s) ; une autre session ouverte en "
                  "même temps pourrait perdre des modifications.\n",
-                 nom.c_str(), std::strerror(erreur));
+                 nom.c_str(), raisonSysteme(erreur));
     }
 }
 
