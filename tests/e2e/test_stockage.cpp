@@ -109,7 +109,10 @@ bool tientUnVerrou(pid_t pid) {
 TEST(Verrou, UneDeuxiemeSessionEstRefuseePendantQueLaPremiereAttend) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
-    PanierLance premiere(dossier, {.clavier = Lancement::Clavier::Tube});
+    // Its output through a pipe: its first question, which may come after the second session
+    // has started, is not in the second's output file.
+    PanierLance premiere(dossier,
+                         {.clavier = Lancement::Clavier::Tube, .sortie = Lancement::Sortie::Tube});
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     // The lock is taken before the first question, which the first session now waits on.
     while (!tientUnVerrou(premiere.pid())) {
