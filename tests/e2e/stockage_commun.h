@@ -7,7 +7,6 @@
 #include "support/repertoire.h"
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -35,17 +34,6 @@ inline RepertoireTemporaire* remplir(RepertoireTemporaire* dossier,
         dossier->ecrire(nom, contenu);
     }
     return dossier;
-}
-
-// Adds to *comptes the system calls of an strace trace (one call a line), by name.
-inline void compterAppels(const std::filesystem::path& trace, std::map<std::string, int>* comptes) {
-    std::ifstream lignes(trace);
-    for (std::string ligne; std::getline(lignes, ligne);) {
-        const std::size_t parenthese = ligne.find('(');
-        if (parenthese != std::string::npos) {
-            ++(*comptes)[ligne.substr(0, parenthese)];
-        }
-    }
 }
 
 // The names in donnee/ that are not the four data files.

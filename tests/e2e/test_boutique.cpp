@@ -2,6 +2,7 @@
 // a missing or unwritable donnee/, the system's reasons in the user's language (and nothing
 // else of the locale), and a usage text that fits 80 columns.
 
+#include "e2e/init_commun.h"
 #include "e2e/resp_commun.h"
 #include "e2e/session_client.h"
 #include "e2e/stockage_commun.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -26,25 +28,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string INVITE_NOUVEAU =
-    "Veuillez entrer le nouveau mot de passe.\n\n\tMAXIXMUM 20 CARACTERES ET SEULEMENT DES "
-    "LETTRES\n\t";
-const std::string INVITE_CONFIRMATION = "Veuillez entrer à nouveau le mot de passe.\n\t";
-const std::string INVITE_DECALAGE = "\t Veuillez entrer le nouveau décalage\n";
+using namespace init;
+
 const std::string REFUS_DECALAGE = "\t Veuillez entrer un nombre valide : ";
 const std::string TROP_LONG = "\t /!/ Mot de passe trop long /!/ \n";
 const std::string DIFFERENTS = "\tLes mot de passe ne sont pas identiques !\n";
 const std::string ECHEC_MDP = "\t/!/ Erreur lors du changement de mot de passe. /!/\n";
-const std::string PRETE = "La boutique est prête dans donnee/ : connectez-vous comme "
-                          "responsable (choix 1) pour ajouter ses clients et ses articles.\n";
-const std::string DEJA = "\033[31mERREUR : donnee/ contient déjà les fichiers d'une boutique ; "
-                         "--init ne remplace rien.\033[0m\n";
 const std::string VERROU = "\033[31mERREUR : Le dossier donnee/ est utilisé par une autre "
                            "session de panier ; réessayez plus tard.\033[0m\n";
-
-// The shop --init makes with the password "patron" and the shift 3.
-const std::map<std::string, std::string> BOUTIQUE_VIDE = {
-    {"articles.txt", ""}, {"client.txt", ""}, {"promotion.txt", ""}, {"mdp.txt", resp::MDP}};
 
 std::string noticeSansDossier(const RepertoireTemporaire& dossier) {
     return "Attention : aucun dossier donnee/ dans " + fs::canonical(dossier.chemin()).string() +
@@ -68,17 +59,6 @@ fs::perms droits(const fs::path& chemin) {
 
 // ---------------------------------------------------------------------------------------
 // --init
-
-// What donnee/ is before --init.
-enum class Depart { Absent, Vide, AutreFichier };
-
-void preparer(const RepertoireTemporaire& dossier, Depart depart) {
-    if (depart == Depart::Absent) {
-        fs::remove(dossier.chemin() / "donnee");
-    } else if (depart == Depart::AutreFichier) {
-        dossier.ecrire("lisez-moi.txt", "notes\n");
-    }
-}
 
 struct CasInit {
     const char* nom;
@@ -214,6 +194,23 @@ TEST(Init, UnMotDe20CaracteresEstAccepte) {
 
 class InitEnPanne : public testing::TestWithParam<std::tuple<const char*, Depart>> {};
 
+// The file a failed step of --init's save is told with: the temporary whose sync failed (the
+// fsync calls in the order of the instantiation below), else the journal, which every other
+// step makes durable.
+std::string fichierEnPanne(const std::string& panne, Depart depart) {
+    const std::string fsync = "PANIER_PANNE_FSYNC=";
+    if (!panne.starts_with(fsync)) {
+        return ".journal";
+    }
+    const int temporaire =
+        std::stoi(panne.substr(fsync.size())) - (depart == Depart::Absent ? 1 : 0);
+    const std::array<const char*, 4> fichiers = {"articles.txt", "client.txt", "promotion.txt",
+                                                 "mdp.txt"};
+    return temporaire >= 1 && temporaire <= 4
+               ? fichiers.at(static_cast<std::size_t>(temporaire - 1))
+               : ".journal";
+}
+
 // A shop that cannot be saved whole is not made, and not said to be: the step that fails
 // before the journal is in place (each of the four temporaries' syncs, the sync of their
 // folder, the journal's own, the journal's rename, the sync that makes it durable) leaves no
@@ -226,7 +223,7 @@ TEST_P(InitEnPanne, NeLaisseRienEtFinitParLeStatutUn) {
         dossier,
         Lancement{.entree = "patron\npatron\n3\n", .arguments = {"--init"}, .pannes = {panne}});
     EXPECT_EQ(e.sortie, INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE + ECHEC_MDP);
-    EXPECT_NE(e.erreurs.find(": Input/output error\n"), std::string::npos) << e.erreurs;
+    EXPECT_EQ(e.erreurs, "donnee/" + fichierEnPanne(panne, depart) + ": Input/output error\n");
     EXPECT_EQ(e.statut, 1);
     EXPECT_EQ(fs::exists(dossier.chemin() / "donnee"), depart != Depart::Absent);
     const std::map<std::string, std::string> autre = {{"lisez-moi.txt", "notes\n"}};
@@ -520,82 +517,6 @@ INSTANTIATE_TEST_SUITE_P(Init, InitEnCours,
                                          Lancement{.entree = "2\n"}),
                          [](const testing::TestParamInfo<Lancement>& instance) {
                              return instance.param.arguments.empty() ? "Session" : "AutreInit";
-                         });
-
-// --init killed at each of its system calls in turn, donnee/ missing or empty, then a new start
-// (which finishes an interrupted save): donnee/ then holds none of the four files or all four of
-// the new shop, and nothing else.
-class InitTuee : public testing::TestWithParam<Depart> {};
-
-TEST_P(InitTuee, AChaqueAppelSystemeLaisseToutOuRien) {
-    if (std::system("strace -V >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "strace is not installed: the kill at every system call is not run";
-    }
-    const std::string appels = "openat,close,read,write,lseek,fstat,newfstatat,readlink,umask,"
-                               "fchmod,fchown,fcntl,fsync,rename,unlink,mkdir,rmdir,getdents64,"
-                               "flock,getrandom";
-    const std::string entree = "patron\npatron\n3\n";
-    std::map<std::string, int> comptes;
-    {
-        RepertoireTemporaire dossier;
-        preparer(dossier, GetParam());
-        const fs::path trace = dossier.chemin() / "trace.txt";
-        const Execution e = executerDans(
-            dossier, {.entree = entree,
-                      .clavier = Lancement::Clavier::Tube,
-                      .devant = {"strace", "-qq", "-o", trace.string(), "-e", "trace=" + appels},
-                      .arguments = {"--init"}});
-        ASSERT_EQ(e.statut, 0) << e.erreurs;
-        stockage::compterAppels(trace, &comptes);
-    }
-    ASSERT_GT(comptes["rename"], 0);
-    ASSERT_EQ(comptes["mkdir"] > 0, GetParam() == Depart::Absent);
-
-    int tues = 0;
-    int entieres = 0;
-    for (const auto& [appel, nombre] : comptes) {
-        for (int n = 1; n <= nombre; ++n) {
-            RepertoireTemporaire dossier;
-            preparer(dossier, GetParam());
-            const Execution tuee = executerDans(
-                dossier,
-                {.entree = entree,
-                 .clavier = Lancement::Clavier::Tube,
-                 .devant = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + appels, "-e",
-                            "inject=" + appel + ":signal=KILL:when=" + std::to_string(n)},
-                 .arguments = {"--init"}});
-            tues += tuee.statut != 0 ? 1 : 0;
-            const Execution suivante = executerDans(dossier, {});
-            SCOPED_TRACE(appel + " #" + std::to_string(n) + ", status " +
-                         std::to_string(tuee.statut));
-            const std::map<std::string, std::string> laisses = dossier.donnees();
-            EXPECT_TRUE(laisses.empty() || laisses == BOUTIQUE_VIDE)
-                << testing::PrintToString(laisses);
-            entieres += laisses == BOUTIQUE_VIDE ? 1 : 0;
-            std::set<std::string> noms;
-            std::error_code absent;
-            for (const auto& element :
-                 fs::directory_iterator(dossier.chemin() / "donnee", absent)) {
-                noms.insert(element.path().filename().string());
-            }
-            if (!laisses.empty()) {
-                EXPECT_EQ(noms.size(), 4U) << testing::PrintToString(noms);
-            } else {
-                EXPECT_EQ(noms, std::set<std::string>{}) << testing::PrintToString(noms);
-            }
-            if (testing::Test::HasFailure()) {
-                return;
-            }
-        }
-    }
-    EXPECT_GT(tues, 20);
-    EXPECT_GT(entieres, 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Init, InitTuee, testing::Values(Depart::Absent, Depart::Vide),
-                         [](const testing::TestParamInfo<Depart>& instance) {
-                             return instance.param == Depart::Absent ? "SansDossier"
-                                                                     : "DossierVide";
                          });
 
 // ---------------------------------------------------------------------------------------

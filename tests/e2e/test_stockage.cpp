@@ -6,6 +6,7 @@
 #include "e2e/session_client.h"
 #include "e2e/stockage_commun.h"
 #include "support/cas.h"
+#include "support/coupure.h"
 #include "support/lanceur.h"
 
 #include <gtest/gtest.h>
@@ -108,7 +109,10 @@ bool tientUnVerrou(pid_t pid) {
 TEST(Verrou, UneDeuxiemeSessionEstRefuseePendantQueLaPremiereAttend) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
-    PanierLance premiere(dossier, {.clavier = Lancement::Clavier::Tube});
+    // Its output through a pipe: its first question, which may come after the second session
+    // has started, is not in the second's output file.
+    PanierLance premiere(dossier,
+                         {.clavier = Lancement::Clavier::Tube, .sortie = Lancement::Sortie::Tube});
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     // The lock is taken before the first question, which the first session now waits on.
     while (!tientUnVerrou(premiere.pid())) {
@@ -515,9 +519,10 @@ TEST(Reprise, UnJournalDesQuatreFichiersOuSansCompteEstAcheve) {
     }
 }
 
-// A 2 GiB sparse journal is refused at once, without reading it: under a memory limit of
-// 256 MiB (not under AddressSanitizer, whose shadow memory needs more), in well under a
-// second.
+// A 2 GiB sparse journal is refused at once, without reading it: the program reads far less
+// than one mebibyte in all, under a memory limit of 256 MiB (not under AddressSanitizer,
+// whose shadow memory needs more), and says so within seconds (a bound for a loaded machine:
+// reading the journal through would take longer still).
 TEST(Reprise, UnJournalEnormeEstRefuseSansEtreLu) {
     RepertoireTemporaire dossier;
     remplir(&dossier, boutique());
@@ -536,13 +541,15 @@ TEST(Reprise, UnJournalEnormeEstRefuseSansEtreLu) {
            std::chrono::steady_clock::now() - debut < std::chrono::seconds(10)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(5));
     EXPECT_EQ(fs::file_size(journal), std::uintmax_t{2} << 30U);
     fs::resize_file(journal, 0); // what the run leaves is read back whole
     const Execution e = panier.terminer();
     EXPECT_EQ(e.sortie, "");
     EXPECT_EQ(e.erreurs, inachevable("File too large"));
     EXPECT_EQ(e.statut, 1);
+    ASSERT_GE(e.lectures, 0) << "no read count in /proc";
+    EXPECT_LT(e.lectures, 1L << 20);
 }
 
 // A save killed at each of its system calls in turn, then a new start: it must find all the
@@ -562,63 +569,36 @@ void PrintTo(const CasCoupure& cas, std::ostream* flux) {
 class Coupure : public testing::TestWithParam<CasCoupure> {};
 
 TEST_P(Coupure, TueAChaqueAppelSystemeLaisseTousLesAnciensOuTousLesNouveaux) {
-    if (std::system("strace -V >/dev/null 2>&1") != 0) {
+    if (!straceDisponible()) {
         GTEST_SKIP() << "strace is not installed: the kill at every system call is not run";
     }
     const CasCoupure& cas = GetParam();
-    const std::string appels = "openat,close,read,write,lseek,fstat,newfstatat,statx,readlink,"
-                               "umask,fchmod,fchown,fcntl,fsync,rename,unlink,flock,capget";
     // Where the killed session starts from: the shop, or what a run with a fault left.
-    const auto preparer = [&](RepertoireTemporaire* dossier) {
-        remplir(dossier, boutique());
+    const auto preparer = [&](RepertoireTemporaire& dossier) {
+        remplir(&dossier, boutique());
         if (!cas.panneAvant.empty()) {
-            (void)executerDans(*dossier, {.entree = CHANGEMENTS,
-                                          .clavier = Lancement::Clavier::Tube,
-                                          .pannes = {cas.panneAvant}});
+            (void)executerDans(dossier, {.entree = CHANGEMENTS,
+                                         .clavier = Lancement::Clavier::Tube,
+                                         .pannes = {cas.panneAvant}});
         }
     };
-    // The calls the whole session makes, by name, counted on a run that is not killed.
-    std::map<std::string, int> comptes;
-    {
-        RepertoireTemporaire dossier;
-        preparer(&dossier);
-        const fs::path trace = dossier.chemin() / "trace.txt";
-        const Execution e = executerDans(
-            dossier, {.entree = cas.entree,
-                      .clavier = Lancement::Clavier::Tube,
-                      .devant = {"strace", "-qq", "-o", trace.string(), "-e", "trace=" + appels}});
-        ASSERT_TRUE(std::find(cas.issues.begin(), cas.issues.end(), e.fichiers) != cas.issues.end())
-            << e.erreurs;
-        compterAppels(trace, &comptes);
-    }
-    ASSERT_GT(comptes["rename"], 0);
-
-    int tues = 0;
-    for (const auto& [appel, nombre] : comptes) {
-        for (int n = 1; n <= nombre; ++n) {
-            RepertoireTemporaire dossier;
-            preparer(&dossier);
-            const Execution tuee = executerDans(
-                dossier,
-                {.entree = cas.entree,
-                 .clavier = Lancement::Clavier::Tube,
-                 .devant = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + appels, "-e",
-                            "inject=" + appel + ":signal=KILL:when=" + std::to_string(n)}});
-            tues += tuee.statut != 0 ? 1 : 0;
-            const Execution suivante = executerDans(dossier, {.entree = ""});
-            SCOPED_TRACE(appel + " #" + std::to_string(n) + ", status " +
-                         std::to_string(tuee.statut));
-            EXPECT_TRUE(std::find(cas.issues.begin(), cas.issues.end(), suivante.fichiers) !=
-                        cas.issues.end())
-                << testing::PrintToString(suivante.fichiers);
-            EXPECT_EQ(intrus(dossier), std::set<std::string>{});
-            EXPECT_EQ(suivante.statut, 1);
-            if (testing::Test::HasFailure()) {
+    const auto trouvee = [&](const std::map<std::string, std::string>& fichiers) {
+        return std::find(cas.issues.begin(), cas.issues.end(), fichiers) != cas.issues.end();
+    };
+    const BilanCoupures bilan = tuerAChaqueAppel(
+        preparer, {.entree = cas.entree, .clavier = Lancement::Clavier::Tube},
+        [&](const RepertoireTemporaire& dossier, const Execution& e, const std::string& coupure) {
+            if (coupure.empty()) {
+                ASSERT_TRUE(trouvee(e.fichiers)) << e.erreurs;
                 return;
             }
-        }
-    }
-    EXPECT_GE(tues, cas.tuesMin);
+            const Execution suivante = executerDans(dossier, {.entree = ""});
+            EXPECT_TRUE(trouvee(suivante.fichiers)) << testing::PrintToString(suivante.fichiers);
+            EXPECT_EQ(intrus(dossier), std::set<std::string>{});
+            EXPECT_EQ(suivante.statut, 1);
+        });
+    EXPECT_GT(bilan.appels.count("rename"), 0U);
+    EXPECT_GE(bilan.tues, cas.tuesMin);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -629,6 +609,12 @@ INSTANTIATE_TEST_SUITE_P(
                    ACHAT,
                    "",
                    {boutique(), boutiqueAvec({{"client.txt", "1 13.30 0\n2 3.00 1\n7 0.00 2\n"}})},
+                   30},
+        // The password change, then the quit, which saves the tables as they were.
+        CasCoupure{"ChangementDeMotDePasse",
+                   CONNEXION + "13\n0\nnouveau\nnouveau\n5\n14\n",
+                   "",
+                   {boutique(), boutiqueAvec({{"mdp.txt", "stzajfz 5"}})},
                    30},
         // The start that completes a journal left by a rename that failed (the clients'),
         // killed in turn: the save it completes is already decided.

@@ -2,6 +2,7 @@
 
 #include "support/proc.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <grp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -39,13 +41,14 @@ int occurrences(const std::string& texte, const std::string& motif) {
     return n;
 }
 
-// Write system calls of the ended but not yet reaped process pid, from /proc; -1 if unknown.
-long ecrituresDe(pid_t pid) {
+// The counter compteur ("syscw:", "rchar:") of /proc/pid/io for the ended but not yet
+// reaped process pid; -1 if unknown.
+long compteurIo(pid_t pid, const std::string& compteur) {
     std::ifstream io("/proc/" + std::to_string(pid) + "/io");
     std::string nom;
     long valeur = 0;
     while (io >> nom >> valeur) {
-        if (nom == "syscw:") {
+        if (nom == compteur) {
             return valeur;
         }
     }
@@ -116,10 +119,15 @@ Commande commandeDe(const Lancement& lancement) {
         ::chdir(dossier.c_str()) != 0) {
         ::_exit(127);
     }
+    // The cap, or the test's own limit below it, binds the program and all it starts.
+    const long taille = lancement.limiteFichier >= 0 && lancement.limiteFichier < lancement.plafond
+                            ? lancement.limiteFichier
+                            : lancement.plafond;
+    const rlimit limite{static_cast<rlim_t>(taille), static_cast<rlim_t>(taille)};
+    if (::setrlimit(RLIMIT_FSIZE, &limite) != 0) {
+        ::_exit(127);
+    }
     if (lancement.limiteFichier >= 0) {
-        const rlimit limite{static_cast<rlim_t>(lancement.limiteFichier),
-                            static_cast<rlim_t>(lancement.limiteFichier)};
-        ::setrlimit(RLIMIT_FSIZE, &limite);
         // Ignored, a write beyond the limit fails with EFBIG instead.
         (void)::signal(SIGXFSZ, lancement.signalTailleParDefaut ? SIG_DFL : SIG_IGN);
     }
@@ -273,7 +281,7 @@ Flux ouvrirFlux(const fs::path& dossier, const Lancement& lancement) {
 
 PanierLance::PanierLance(const RepertoireTemporaire& repertoire, const Lancement& lancement)
     : repertoire_(repertoire), genreSortie_(lancement.sortie),
-      reprendreTerminal_(lancement.reprendreTerminal) {
+      reprendreTerminal_(lancement.reprendreTerminal), plafond_(lancement.plafond) {
     const bool surTerminal = lancement.clavier == Clavier::Terminal;
     if ((lancement.sortie == Sortie::Terminal && !surTerminal) ||
         (lancement.sortie == Sortie::Fusionnee && surTerminal)) {
@@ -318,12 +326,14 @@ PanierLance::PanierLance(const RepertoireTemporaire& repertoire, const Lancement
     } else {
         programme_ = enfant_;
     }
+    surveillant_ = std::thread(&PanierLance::surveiller, this);
     if (lancement.clavier != Clavier::Aucun) {
         taper(lancement.entree);
     }
 }
 
 PanierLance::~PanierLance() {
+    arreterSurveillance();
     if (enfant_ > 0 && !termine_) {
         if (programme_ > 0 && programme_ != enfant_) {
             ::kill(programme_, SIGKILL);
@@ -341,14 +351,26 @@ const std::string& PanierLance::sortie() const {
 }
 
 void PanierLance::taper(const std::string& texte) const {
+    // A program already gone (killed at its first calls) has closed the pipe's reading end: the
+    // write then fails with EPIPE, and the SIGPIPE it raises in this thread, blocked here, is
+    // taken back so that it does not end the test.
+    sigset_t tube{};
+    sigemptyset(&tube);
+    sigaddset(&tube, SIGPIPE);
+    sigset_t avant{};
+    ::pthread_sigmask(SIG_BLOCK, &tube, &avant);
     std::size_t ecrit = 0;
     while (clavier_ >= 0 && ecrit < texte.size()) {
         const ssize_t n = ::write(clavier_, texte.data() + ecrit, texte.size() - ecrit);
         if (n <= 0) {
-            return; // the program is gone: what it did is checked by the caller
+            break; // the program is gone: what it did is checked by the caller
         }
         ecrit += static_cast<std::size_t>(n);
     }
+    const timespec sansAttente{};
+    while (::sigtimedwait(&tube, nullptr, &sansAttente) == SIGPIPE) {
+    }
+    ::pthread_sigmask(SIG_SETMASK, &avant, nullptr);
 }
 
 bool PanierLance::attendreSortie(const std::string& texte, int fois) {
@@ -424,8 +446,10 @@ Execution PanierLance::terminer() {
             }
         }
     }
+    arreterSurveillance();
     Execution resultat;
-    resultat.ecritures = programme_ == enfant_ ? ecrituresDe(enfant_) : -1;
+    resultat.ecritures = programme_ == enfant_ ? compteurIo(enfant_, "syscw:") : -1;
+    resultat.lectures = programme_ == enfant_ ? compteurIo(enfant_, "rchar:") : -1;
     int etat = 0;
     while (::waitpid(enfant_, &etat, 0) < 0 && errno == EINTR) {
     }
@@ -440,7 +464,54 @@ Execution PanierLance::terminer() {
         resultat.erreurs = contenuFichier(repertoire_.chemin() / "erreurs.txt");
     }
     resultat.fichiers = repertoire_.donnees();
+    resultat.plafondAtteint = plafondAtteint_;
     return resultat;
+}
+
+void PanierLance::surveiller() {
+    std::unique_lock<std::mutex> verrou(attente_);
+    while (
+        !reveil_.wait_for(verrou, std::chrono::milliseconds(50), [this] { return fini_.load(); })) {
+        std::vector<pid_t> arbre = descendants(enfant_);
+        arbre.push_back(enfant_);
+        for (const pid_t pid : arbre) {
+            if (ecritUnFichierDe(pid, plafond_)) {
+                tuerPourLePlafond();
+                return;
+            }
+        }
+    }
+}
+
+void PanierLance::tuerPourLePlafond() {
+    plafondAtteint_ = true;
+    // The lowest first, so that none is left to an adoptive parent; then the one forked here,
+    // which is not reaped yet, so its pid cannot be another process's.
+    const std::vector<pid_t> arbre = descendants(enfant_);
+    for (std::size_t i = arbre.size(); i-- > 0;) {
+        ::kill(arbre[i], SIGKILL);
+    }
+    ::kill(enfant_, SIGKILL);
+}
+
+void PanierLance::garder(std::string* lus, const char* morceau, std::size_t taille) {
+    // Kept up to the cap; what comes beyond it is read and dropped.
+    const auto plafond = static_cast<std::size_t>(plafond_);
+    lus->append(morceau, std::min(taille, plafond - std::min(plafond, lus->size())));
+    if (lus->size() >= plafond && !plafondAtteint_) {
+        tuerPourLePlafond();
+    }
+}
+
+void PanierLance::arreterSurveillance() {
+    if (surveillant_.joinable()) {
+        {
+            const std::lock_guard<std::mutex> verrou(attente_);
+            fini_ = true;
+        }
+        reveil_.notify_all();
+        surveillant_.join();
+    }
 }
 
 bool PanierLance::echoActif() const {
@@ -471,7 +542,7 @@ void PanierLance::lire(int millisecondes) {
             }
             const ssize_t lu = ::read(attente[i].fd, morceau, sizeof morceau);
             if (lu > 0) {
-                (i == 0 ? ecran_ : sortie_).append(morceau, static_cast<std::size_t>(lu));
+                garder(i == 0 ? &ecran_ : &sortie_, morceau, static_cast<std::size_t>(lu));
             } else {
                 attente[i].fd = -1; // no writer left
                 if (i == 1) {

@@ -2,16 +2,25 @@
 
 #include "support/repertoire.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 #include <vector>
 
 // Runs the built program (or another one, such as a shell the test types into) in a scratch
 // working directory holding the given data files, with standard input a file, a pipe the
 // test types into or a pseudo-terminal, and its outputs into files, pipes or that terminal.
 // Every run has an alarm: the program is ended (SIGALRM) if it outlives a minute, so a test
-// cannot hang.
+// cannot hang. And every run is capped (Lancement::plafond): no file it writes grows beyond
+// the cap, and a program that reaches it, in a file or in the output the test reads, is
+// killed at once, so that a runaway program cannot fill the disk or the test's memory.
+
+// The cap of a run unless its test raises it: 64 MiB.
+inline constexpr long PLAFOND = 64L << 20;
 
 struct Execution {
     std::string sortie;                          // everything written to standard output
@@ -19,7 +28,9 @@ struct Execution {
     int statut = -1;                             // exit status, or 128 + signal number
     int signal = 0;                              // the signal that ended it, 0 if it exited
     std::map<std::string, std::string> fichiers; // donnee/ afterwards, by name
-    long ecritures = -1; // write system calls the program made, -1 when unknown
+    long ecritures = -1;         // write system calls the program made, -1 when unknown
+    long lectures = -1;          // bytes the program read (read system calls), -1 when unknown
+    bool plafondAtteint = false; // killed (SIGKILL) for reaching the run's cap
 };
 
 struct Lancement {
@@ -63,13 +74,20 @@ struct Lancement {
         Terminal
     } sortie = Sortie::Fichier;
     std::string cheminSortie{}; // for Sortie::Chemin
-    long limiteFichier = -1;    // bytes any file may grow to (SIGXFSZ ignored), -1: none
+    // Bytes any file may grow to (SIGXFSZ ignored), -1: none (below the cap: the limit a test
+    // puts on the program, which the program must cope with, so reaching it kills nothing).
+    long limiteFichier = -1;
     // With limiteFichier: SIGXFSZ left as the system sets it, so that a write beyond the
     // limit ends a program that does not ignore the signal itself.
     bool signalTailleParDefaut = false;
     // The user and group id panier runs as, with no supplementary groups (privileges dropped
     // in the child, which needs root); -1: the test's own.
     long utilisateur = -1;
+    // The run's cap in bytes: each file the program (and whatever it starts) writes may grow
+    // to it (RLIMIT_FSIZE, SIGXFSZ left as the program sets it), and the output the test reads
+    // through a pipe or the terminal is read up to it. A program that reaches it is killed
+    // with what it started, within a tenth of a second.
+    long plafond = PLAFOND;
 };
 
 // panier (or Lancement::programme) started in repertoire (which keeps the files it leaves),
@@ -117,6 +135,16 @@ class PanierLance {
     [[nodiscard]] bool echoActif() const;
 
   private:
+    // Watches, until fini_, the files the program and its descendants hold open for writing:
+    // one that reached the cap gets them all killed.
+    void surveiller();
+    // Kills the program and every process below the one forked here, and says why.
+    void tuerPourLePlafond();
+    // Stops the watch (before the program is reaped: no pid it knows can be reused).
+    void arreterSurveillance();
+    // Appends to *lus what was read (taille bytes of morceau), up to the cap; at the cap, the
+    // program is killed.
+    void garder(std::string* lus, const char* morceau, std::size_t taille);
     // Reads what the pipe and the terminal hold within millisecondes, and standard output's
     // file again.
     void lire(int millisecondes);
@@ -135,8 +163,14 @@ class PanierLance {
     int esclave_ = -1;     // the terminal's slave side, kept to read its settings
     int tube_ = -1;        // the reading end of standard output's pipe
     bool termine_ = false;
+    long plafond_;
     std::string sortie_;
     std::string ecran_;
+    std::atomic<bool> fini_{false};
+    std::atomic<bool> plafondAtteint_{false};
+    std::mutex attente_; // with reveil_, ends the watch's pause at once
+    std::condition_variable reveil_;
+    std::thread surveillant_;
 };
 
 // Runs panier to the end in a new scratch directory.

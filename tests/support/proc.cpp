@@ -1,8 +1,10 @@
 #include "support/proc.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -41,7 +43,64 @@ std::vector<std::string> champsStat(pid_t pid) {
     return champs;
 }
 
+// The numeric names of the folder chemin (pids, thread ids, descriptors); none when it is gone.
+std::vector<long> numerosDe(const std::string& chemin) {
+    std::vector<long> numeros;
+    DIR* dossier = ::opendir(chemin.c_str());
+    if (dossier == nullptr) {
+        return numeros;
+    }
+    while (const dirent* entree = ::readdir(dossier)) {
+        const std::string nom = entree->d_name;
+        if (!nom.empty() && nom.find_first_not_of("0123456789") == std::string::npos) {
+            numeros.push_back(std::stol(nom));
+        }
+    }
+    ::closedir(dossier);
+    return numeros;
+}
+
 } // namespace
+
+std::vector<pid_t> descendants(pid_t pid) {
+    std::vector<pid_t> trouves;
+    std::vector<pid_t> aVoir = {pid};
+    while (!aVoir.empty()) {
+        const pid_t parent = aVoir.back();
+        aVoir.pop_back();
+        for (const long tache : numerosDe("/proc/" + std::to_string(parent) + "/task")) {
+            std::istringstream enfants(
+                lireProc(parent, ("task/" + std::to_string(tache) + "/children").c_str()));
+            for (pid_t enfant = 0; enfants >> enfant;) {
+                trouves.push_back(enfant);
+                aVoir.push_back(enfant);
+            }
+        }
+    }
+    return trouves;
+}
+
+bool ecritUnFichierDe(pid_t pid, long taille) {
+    const std::string racine = "/proc/" + std::to_string(pid) + "/";
+    for (const long fd : numerosDe(racine + "fd")) {
+        // The flags of fdinfo are octal: O_WRONLY and O_RDWR are the low two bits.
+        std::istringstream infos(lireProc(pid, ("fdinfo/" + std::to_string(fd)).c_str()));
+        unsigned long drapeaux = 0;
+        for (std::string nom; infos >> nom;) {
+            if (nom == "flags:") {
+                infos >> std::oct >> drapeaux;
+                break;
+            }
+        }
+        struct stat etat {};
+        if ((drapeaux & O_ACCMODE) != O_RDONLY &&
+            ::stat((racine + "fd/" + std::to_string(fd)).c_str(), &etat) == 0 &&
+            S_ISREG(etat.st_mode) && etat.st_size >= taille) {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::vector<pid_t> processusDeSession(pid_t membre, const fs::path& executable) {
     std::vector<pid_t> trouves;
