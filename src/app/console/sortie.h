@@ -166,8 +166,7 @@ int ecrireTout(int fd, const char* texte, std::size_t taille);
 // written alike in every locale); a session that gives no reason never reads the locale's files.
 [[nodiscard]] const char* raisonSysteme(int erreur);
 
-// "etiquette: reason" on standard error, as perror says it, for the errno value erreur:
-// what failed and why; standard output written out first.
+// "etiquette: reason" for the errno value erreur, as perror says it, standard output first.
 void signalerSysteme(const char* etiquette, int erreur);
 
 // Writes out standard output's buffer, write(2) retried on EINTR and short writes. False when
