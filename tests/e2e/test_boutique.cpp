@@ -432,6 +432,30 @@ TEST(Init, UnDossierQuiNePeutEtreCreeEstDit) {
     EXPECT_FALSE(fs::exists(dossier.chemin() / "donnee"));
 }
 
+// A donnee that is no folder (a file, a link leading nowhere) cannot be made: mkdir's reason
+// after the questions, nothing made, and what was there stays as it was.
+TEST(Init, UnDonneeQuiNEstPasUnDossierEstUnMkdirManque) {
+    for (const bool lien : {false, true}) {
+        SCOPED_TRACE(lien ? "lien sans cible" : "fichier");
+        const RepertoireTemporaire dossier;
+        const fs::path donnee = dossier.chemin() / "donnee";
+        fs::remove(donnee);
+        if (lien) {
+            fs::create_symlink("ailleurs", donnee);
+        } else {
+            std::ofstream(donnee) << "rien\n";
+        }
+        const Execution e = executerDans(
+            dossier, Lancement{.entree = "patron\npatron\n3\n", .arguments = {"--init"}});
+        EXPECT_EQ(e.sortie, INVITE_NOUVEAU + INVITE_CONFIRMATION + INVITE_DECALAGE + ECHEC_MDP);
+        EXPECT_EQ(e.erreurs, "donnee: File exists\n");
+        EXPECT_EQ(e.statut, 1);
+        EXPECT_EQ(lien ? fs::read_symlink(donnee).string() : contenuFichier(donnee),
+                  lien ? "ailleurs" : "rien\n");
+        EXPECT_FALSE(fs::exists(dossier.chemin() / "ailleurs"));
+    }
+}
+
 TEST(Init, RefuseeQuandUneSessionTientDonnee) {
     RepertoireTemporaire dossier;
     PanierLance premiere(dossier, {.clavier = Lancement::Clavier::Tube});

@@ -316,6 +316,21 @@ IssueSauvegarde mettreEnPlace(const std::vector<Remplacement>& lot, bool journal
     return {erreur == 0 ? Etat::Faite : Etat::NonConfirmee, erreur};
 }
 
+// Makes donnee/ (0777 less the umask; *cree says so) or takes a folder another process made
+// meanwhile; a file or a link to no folder fails as mkdir did, told "donnee: reason". 0 or errno.
+int creerDossierDonnees(bool* cree) {
+    *cree = ::mkdir(DOSSIER_DONNEES, 0777) == 0;
+    int erreur = *cree ? 0 : errno;
+    struct stat etat {};
+    if (erreur == EEXIST && ::stat(DOSSIER_DONNEES, &etat) == 0 && S_ISDIR(etat.st_mode)) {
+        erreur = 0;
+    }
+    if (erreur != 0) {
+        signalerSysteme(DOSSIER_DONNEES, erreur);
+    }
+    return erreur;
+}
+
 } // namespace
 
 Sauvegarde::~Sauvegarde() {
@@ -439,9 +454,7 @@ IssueSauvegarde creerBoutique(Verrous* verrous, const std::string& motDePasse) {
     bool cree = false;
     int nouveau = 0; // a folder made here but not known to be on disk: the shop not confirmed
     if (!verrous->pris()) {
-        cree = ::mkdir(DOSSIER_DONNEES, 0777) == 0;
-        if (const int erreur = errno; !cree && erreur != EEXIST) {
-            signalerSysteme(DOSSIER_DONNEES, erreur);
+        if (const int erreur = creerDossierDonnees(&cree); erreur != 0) {
             return {Etat::Echec, erreur};
         }
         nouveau = cree ? synchroniserDossiers({DOSSIER_DONNEES}) : 0;
