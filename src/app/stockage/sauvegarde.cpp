@@ -23,27 +23,31 @@ std::uint64_t sommeOctets(std::string_view texte) {
     return somme;
 }
 
-// Syncs the folder of each of chemins, each once, in the order they first appear, so that
-// its entries are durable; stops at the first failure.
-int synchroniserDossiers(const std::vector<std::string>& chemins) {
-    std::vector<std::string> faits;
-    for (const std::string& chemin : chemins) {
-        std::string dossier = dossierDe(chemin);
-        if (std::find(faits.begin(), faits.end(), dossier) != faits.end()) {
-            continue;
-        }
-        const int fd =
-            ::open(dossier.empty() ? "." : dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const int erreur = fd < 0 ? errno : ::fsync(fd) == 0 ? 0 : errno;
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        if (erreur != 0) {
-            return erreur;
-        }
-        faits.push_back(std::move(dossier));
+// Syncs the folder dossier ("" the working directory), so that its entries are durable.
+int synchroniser(const std::string& dossier) {
+    const int fd =
+        ::open(dossier.empty() ? "." : dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int erreur = fd < 0 ? errno : ::fsync(fd) == 0 ? 0 : errno;
+    if (fd >= 0) {
+        ::close(fd);
     }
-    return 0;
+    return erreur;
+}
+
+// Syncs the folder of each target of lot, then with donnees donnee/, each once in that order;
+// stops at the first failure.
+int synchroniserDossiers(const std::vector<Remplacement>& lot, bool donnees) {
+    std::vector<std::string> dossiers;
+    for (const Remplacement& remplacement : lot) {
+        dossiers.push_back(dossierDe(remplacement.cible));
+    }
+    dossiers.resize(dossiers.size() + (donnees ? 1 : 0), dossierDe(FICHIER_JOURNAL));
+    int erreur = 0;
+    for (auto dossier = dossiers.begin(); erreur == 0 && dossier != dossiers.end(); ++dossier) {
+        erreur =
+            std::find(dossiers.begin(), dossier, *dossier) != dossier ? 0 : synchroniser(*dossier);
+    }
+    return erreur;
 }
 
 // Who a rewritten file belongs to and who may read it.
@@ -55,15 +59,13 @@ struct Proprietaire {
 
 constexpr Proprietaire PRIVE{0600, static_cast<uid_t>(-1), static_cast<gid_t>(-1)};
 
-// Creates temporaire, owned as proprietaire says, holding texte, synced and closed; a file
-// found under that name is replaced, and none is left on a failure.
+// Creates temporaire (a file found under that name is replaced), owned as proprietaire says,
+// holding texte, synced and closed; none is left on a failure.
 int creerFichier(const std::string& temporaire, const Proprietaire& proprietaire,
                  std::string_view texte) {
-    const int drapeaux = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
-    int fd = ::open(temporaire.c_str(), drapeaux, 0600);
-    if (fd < 0 && errno == EEXIST && ::unlink(temporaire.c_str()) == 0) {
-        fd = ::open(temporaire.c_str(), drapeaux, 0600);
-    }
+    (void)::unlink(temporaire.c_str());
+    const int fd = ::open(temporaire.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0) {
         return errno;
     }
@@ -71,12 +73,8 @@ int creerFichier(const std::string& temporaire, const Proprietaire& proprietaire
     (void)::fchown(fd, proprietaire.utilisateur, proprietaire.groupe);
     int erreur =
         ::fchmod(fd, proprietaire.mode) != 0 ? errno : ecrireTout(fd, texte.data(), texte.size());
-    if (erreur == 0 && ::fsync(fd) != 0) {
-        erreur = errno;
-    }
-    if (::close(fd) != 0 && erreur == 0) {
-        erreur = errno;
-    }
+    erreur = erreur != 0 ? erreur : ::fsync(fd) != 0 ? errno : 0;
+    erreur = ::close(fd) != 0 && erreur == 0 ? errno : erreur;
     if (erreur != 0) {
         ::unlink(temporaire.c_str());
     }
@@ -94,28 +92,23 @@ bool agitPourTous() {
     return ::geteuid() == 0;
 }
 
-// True when chemin is the root of a mount of its own (a bind mount on the same file system
-// included), as far as the system tells.
-bool estPointDeMontage(const std::string& chemin) {
-    struct statx etat {};
-    return ::statx(AT_FDCWD, chemin.c_str(), AT_SYMLINK_NOFOLLOW, 0, &etat) == 0 &&
-           (etat.stx_attributes_mask & etat.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-}
-
 // 0 when rename(2) can put a file of this process over cible (absent or not): not over a mount
-// point (EBUSY), nor, in a sticky folder not the user's, over another's file without the
-// right to act for any owner (EPERM).
+// point (EBUSY), nor, in a sticky folder not the user's, over another's file without CAP_FOWNER.
 int verifierRemplacable(const std::string& cible) {
     const std::string dossier = dossierDe(cible);
     struct stat etatDossier {};
     struct stat etatCible {};
+    struct statx montage {};
     if (::stat(dossier.empty() ? "." : dossier.c_str(), &etatDossier) != 0) {
         return errno;
     }
     if (::lstat(cible.c_str(), &etatCible) != 0) {
         return errno == ENOENT ? 0 : errno;
     }
-    if (etatCible.st_dev != etatDossier.st_dev || estPointDeMontage(cible)) {
+    // The root of a mount (a bind mount on the same file system included), as the system tells.
+    if (etatCible.st_dev != etatDossier.st_dev ||
+        (::statx(AT_FDCWD, cible.c_str(), AT_SYMLINK_NOFOLLOW, 0, &montage) == 0 &&
+         (montage.stx_attributes_mask & montage.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)) {
         return EBUSY;
     }
     const uid_t moi = ::geteuid();
@@ -130,23 +123,19 @@ int verifierRemplacable(const std::string& cible) {
 // which must be open to writing and replaceable, or new (0666 less the umask). 0 or errno.
 int proprietaireDe(const std::string& cible, Proprietaire* proprietaire) {
     struct stat etat {};
-    if (::lstat(cible.c_str(), &etat) == 0) {
-        if (!S_ISREG(etat.st_mode)) {
-            return S_ISDIR(etat.st_mode) ? EISDIR : EINVAL;
-        }
-        // A file its owner made read-only is not replaced behind the owner's back.
-        const int fd = ouvrirRegulier(cible.c_str(), O_WRONLY | O_NOFOLLOW);
-        if (fd < 0) {
+    if (::lstat(cible.c_str(), &etat) != 0) {
+        if (errno != ENOENT) {
             return errno;
         }
-        ::close(fd);
-        *proprietaire = {etat.st_mode & 07777, etat.st_uid, etat.st_gid};
-    } else if (errno == ENOENT) {
         const mode_t masque = ::umask(0);
         ::umask(masque);
         proprietaire->mode = 0666 & ~masque;
+    } else if (!S_ISREG(etat.st_mode)) {
+        return S_ISDIR(etat.st_mode) ? EISDIR : EINVAL;
+    } else if (::faccessat(AT_FDCWD, cible.c_str(), W_OK, AT_EACCESS) != 0) {
+        return errno; // a file its owner made read-only is not replaced behind the owner's back
     } else {
-        return errno;
+        *proprietaire = {etat.st_mode & 07777, etat.st_uid, etat.st_gid};
     }
     return verifierRemplacable(cible);
 }
@@ -257,7 +246,6 @@ void supprimerTemporaires(const Verrous& verrous) {
 // or EFBIG beyond TAILLE_MAX_JOURNAL). 0 or the errno value; on a failure none is left.
 int ecrireJournal(const std::vector<Remplacement>& prets) {
     std::string texte(ENTETES.at(prets.size() == 4 ? 2 : 1));
-    std::vector<std::string> temporaires;
     for (const Remplacement& remplacement : prets) {
         std::array<char, 64> nombres{};
         const int n = std::snprintf(nombres.data(), nombres.size(), "%llu %016llx ",
@@ -265,7 +253,6 @@ int ecrireJournal(const std::vector<Remplacement>& prets) {
                                     static_cast<unsigned long long>(remplacement.somme));
         texte.append(nombres.data(), static_cast<std::size_t>(n));
         texte.append(remplacement.cible).push_back('\0');
-        temporaires.push_back(remplacement.temporaire);
     }
     const std::string temporaire = cheminTemporaire(FICHIER_JOURNAL);
     // Only a journal that a start accepts is written.
@@ -278,14 +265,13 @@ int ecrireJournal(const std::vector<Remplacement>& prets) {
         return erreur;
     }
     // The temporaries, and the journal's own, must outlive a power cut once the journal does.
-    temporaires.push_back(temporaire);
-    erreur = synchroniserDossiers(temporaires);
+    erreur = synchroniserDossiers(prets, true);
     if (erreur == 0 && ::rename(temporaire.c_str(), FICHIER_JOURNAL) != 0) {
         erreur = errno;
     }
     if (erreur != 0) {
         (void)::unlink(temporaire.c_str());
-    } else if (erreur = synchroniserDossiers({FICHIER_JOURNAL}); erreur != 0) {
+    } else if (erreur = synchroniser(dossierDe(FICHIER_JOURNAL)); erreur != 0) {
         // Not known to be durable: the save is given up, so no later start may complete it.
         (void)::unlink(FICHIER_JOURNAL);
     }
@@ -297,38 +283,18 @@ int ecrireJournal(const std::vector<Remplacement>& prets) {
 // Differee; NonConfirmee at a failed sync or removal, the journal then left as it is.
 IssueSauvegarde mettreEnPlace(const std::vector<Remplacement>& lot, bool journal) {
     using Etat = IssueSauvegarde::Etat;
-    std::vector<std::string> dossiers;
     for (const Remplacement& remplacement : lot) {
         if (!remplacement.temporaire.empty() &&
             ::rename(remplacement.temporaire.c_str(), remplacement.cible.c_str()) != 0) {
             return {journal ? Etat::Differee : Etat::Echec, errno};
         }
-        dossiers.push_back(remplacement.cible);
-    }
-    if (journal) {
-        dossiers.emplace_back(FICHIER_JOURNAL);
     }
     // Until the renames are known to be on disk the journal stays, to redo them.
-    int erreur = synchroniserDossiers(dossiers);
+    int erreur = synchroniserDossiers(lot, journal);
     if (erreur == 0 && journal) {
-        erreur = ::unlink(FICHIER_JOURNAL) != 0 ? errno : synchroniserDossiers({FICHIER_JOURNAL});
+        erreur = ::unlink(FICHIER_JOURNAL) != 0 ? errno : synchroniser(dossierDe(FICHIER_JOURNAL));
     }
     return {erreur == 0 ? Etat::Faite : Etat::NonConfirmee, erreur};
-}
-
-// Makes donnee/ (0777 less the umask; *cree says so) or takes a folder another process made
-// meanwhile; a file or a link to no folder fails as mkdir did, told "donnee: reason". 0 or errno.
-int creerDossierDonnees(bool* cree) {
-    *cree = ::mkdir(DOSSIER_DONNEES, 0777) == 0;
-    int erreur = *cree ? 0 : errno;
-    struct stat etat {};
-    if (erreur == EEXIST && ::stat(DOSSIER_DONNEES, &etat) == 0 && S_ISDIR(etat.st_mode)) {
-        erreur = 0;
-    }
-    if (erreur != 0) {
-        signalerSysteme(DOSSIER_DONNEES, erreur);
-    }
-    return erreur;
 }
 
 } // namespace
@@ -454,10 +420,17 @@ IssueSauvegarde creerBoutique(Verrous* verrous, const std::string& motDePasse) {
     bool cree = false;
     int nouveau = 0; // a folder made here but not known to be on disk: the shop not confirmed
     if (!verrous->pris()) {
-        if (const int erreur = creerDossierDonnees(&cree); erreur != 0) {
+        // A folder another process made meanwhile is taken; a file, or a link to no folder,
+        // fails as mkdir did.
+        cree = ::mkdir(DOSSIER_DONNEES, 0777) == 0;
+        const int erreur = cree ? 0 : errno;
+        struct stat etat {};
+        if (erreur != 0 &&
+            (erreur != EEXIST || ::stat(DOSSIER_DONNEES, &etat) != 0 || !S_ISDIR(etat.st_mode))) {
+            signalerSysteme(DOSSIER_DONNEES, erreur);
             return {Etat::Echec, erreur};
         }
-        nouveau = cree ? synchroniserDossiers({DOSSIER_DONNEES}) : 0;
+        nouveau = cree ? synchroniser(dossierDe(DOSSIER_DONNEES)) : 0;
         if (const IssueSauvegarde ouverture = ouvrirDonnees(verrous, false); !ouverture.tenue()) {
             return ouverture;
         }
