@@ -4,9 +4,8 @@
 #include <cstddef>
 #include <string>
 
-// What every part of the storage shares: where the shop's data lives, how a save ended, and
-// the low-level file loops. Paths are relative to the working directory; a function that
-// returns an int returns 0 or the errno value of what failed, and prints nothing.
+// What the storage shares: where the data lives, how a save ended, the low-level file loops.
+// Paths are from the working directory; an int result is 0 or an errno value; nothing prints.
 
 // The data folder and its four files: the three tables the manager's quit saves, in that
 // order, then the password file. No other place names them.
@@ -37,14 +36,12 @@ struct IssueSauvegarde {
     [[nodiscard]] int statut() const { return etat == Etat::Faite ? 0 : 1; }
 };
 
-// Opens chemin with drapeaux (O_RDONLY or O_WRONLY, and O_NOFOLLOW where a last link must
-// not be followed) if it is a regular file, never blocking; else -1 with errno set, EISDIR
-// for a directory and EINVAL for a FIFO, a device or a socket.
+// Opens chemin with drapeaux (O_RDONLY, maybe O_NOFOLLOW), never blocking, if it is a regular
+// file; else -1, errno set (EISDIR for a directory, EINVAL for a FIFO, a device or a socket).
 [[nodiscard]] int ouvrirRegulier(const char* chemin, int drapeaux);
 
-// Appends to *texte the regular file chemin (opened as ouvrirRegulier, drapeaux added to
-// O_RDONLY) from offset debut to its end; EFBIG (unread if its size tells) when the file holds
-// more than max bytes. Returns 0 or the errno value of the failed step.
+// Appends to *texte the regular file chemin (opened as ouvrirRegulier) from offset debut to
+// its end; EFBIG, unread if its size tells, when it holds more than max bytes.
 [[nodiscard]] int lireFichier(const char* chemin, int drapeaux, long debut, std::size_t max,
                               std::string* texte);
 
@@ -56,5 +53,5 @@ struct IssueSauvegarde {
 [[nodiscard]] std::string cheminFinal(const char* chemin);
 
 // The one temporary name of cible, ".NAME.panier-nouveau" in its folder (a hidden NAME keeps
-// its single dot): a start finds what a crash left without scanning a folder.
+// its single dot), so that a start finds what a crash left without scanning a folder.
 [[nodiscard]] std::string cheminTemporaire(const std::string& cible);

@@ -81,15 +81,12 @@ int creerFichier(const std::string& temporaire, const Proprietaire& proprietaire
     return erreur;
 }
 
-// True when the process may act on files of any owner (CAP_FOWNER; root when the
-// capabilities cannot be read).
+// True when the process may act on files of any owner (CAP_FOWNER in its effective set).
 bool agitPourTous() {
     __user_cap_header_struct entete{_LINUX_CAPABILITY_VERSION_3, 0};
     std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> donnees{};
-    if (::syscall(SYS_capget, &entete, donnees.data()) == 0) {
-        return (donnees[0].effective & (1U << CAP_FOWNER)) != 0;
-    }
-    return ::geteuid() == 0;
+    return ::syscall(SYS_capget, &entete, donnees.data()) == 0 &&
+           (donnees[0].effective & (1U << CAP_FOWNER)) != 0;
 }
 
 // 0 when rename(2) can put a file of this process over cible (absent or not): not over a mount
@@ -143,10 +140,8 @@ int proprietaireDe(const std::string& cible, Proprietaire* proprietaire) {
 // The largest journal a start reads; a larger one is refused unread (EFBIG).
 constexpr std::size_t TAILLE_MAX_JOURNAL = 4096;
 
-// First line of a journal: "panier journal 3 N\n", N the count of its entries, 3 (the
-// tables) or 4 (the four data files); each entry follows, in the order of FICHIERS_DONNEES,
-// as "SIZE CHECKSUM TARGET\0", the checksum in 16 hexadecimal digits. The format before the
-// count ("panier journal 2\n") recorded the three tables.
+// A journal: "panier journal 3 N\n" (N 3 or 4), then N entries "SIZE CHECKSUM TARGET\0" (16 hex
+// digits) in FICHIERS_DONNEES's order; before the count, "panier journal 2\n" began one of 3.
 constexpr std::array<std::string_view, 3> ENTETES = {"panier journal 2\n", "panier journal 3 3\n",
                                                      "panier journal 3 4\n"};
 
@@ -157,9 +152,8 @@ bool lireNombre(std::string_view chiffres, int base, std::uint64_t* nombre) {
     return erreur == std::errc() && arret == fin;
 }
 
-// The entries of a journal's text into *entrees, each the rename of a temporary over its
-// target: 0, or EINVAL when they are not as many as its count says, each over the final
-// target of FICHIERS_DONNEES[i] in turn.
+// The entries of a journal's text into *entrees: 0, or EINVAL unless they are as many as its
+// count says, each over the final target of FICHIERS_DONNEES[i] in turn.
 int lireEntrees(std::string_view texte, std::vector<Remplacement>* entrees) {
     const auto* const entete = std::find_if(ENTETES.begin(), ENTETES.end(),
                                             [texte](auto e) { return texte.starts_with(e); });
@@ -212,9 +206,8 @@ int verifierTexte(const std::string& chemin, const Remplacement& entree) {
     return erreur == 0 && meme ? 0 : erreur == 0 || erreur == EFBIG ? EINVAL : erreur;
 }
 
-// Whether the rename of entree can be done, or was done before the interruption (its
-// temporary then cleared): a temporary still there must hold the recorded text (else EINVAL),
-// and one already gone counts as renamed only when its target holds it (else ENOENT).
+// Whether entree's rename can be done (its temporary holds the recorded text, else EINVAL), or
+// was done (its temporary gone, then cleared, and its target holding it, else ENOENT).
 int verifierEntree(Remplacement* entree) {
     struct stat etat {};
     if (::lstat(entree->temporaire.c_str(), &etat) != 0) {
@@ -241,9 +234,8 @@ void supprimerTemporaires(const Verrous& verrous) {
     }
 }
 
-// Records prets in the journal once every folder holding a temporary is synced: written
-// beside them, renamed into place and synced. One a start would refuse is not written (EINVAL,
-// or EFBIG beyond TAILLE_MAX_JOURNAL). 0 or the errno value; on a failure none is left.
+// Records prets in the journal (written, the folders of the temporaries synced, renamed, synced);
+// none written that a start would refuse (EINVAL, EFBIG), none left on a failure.
 int ecrireJournal(const std::vector<Remplacement>& prets) {
     std::string texte(ENTETES.at(prets.size() == 4 ? 2 : 1));
     for (const Remplacement& remplacement : prets) {
@@ -278,9 +270,8 @@ int ecrireJournal(const std::vector<Remplacement>& prets) {
     return erreur;
 }
 
-// Renames each temporary of lot (not emptied) over its target, syncs their folders and, with
-// the journal, removes it and syncs donnee/. At a failed rename Echec (no journal) or
-// Differee; NonConfirmee at a failed sync or removal, the journal then left as it is.
+// Renames each temporary of lot over its target, syncs, then removes the journal if any: a failed
+// rename Echec (Differee with the journal), a failed sync or removal NonConfirmee.
 IssueSauvegarde mettreEnPlace(const std::vector<Remplacement>& lot, bool journal) {
     using Etat = IssueSauvegarde::Etat;
     for (const Remplacement& remplacement : lot) {
@@ -365,19 +356,20 @@ IssueSauvegarde reprendreSauvegarde(const Verrous& verrous) {
     using Etat = IssueSauvegarde::Etat;
     std::vector<Remplacement> entrees;
     int erreur = lireJournal(&entrees);
-    const bool trouve = erreur != ENOENT;
+    if (erreur == ENOENT) {
+        supprimerTemporaires(verrous);
+        return {};
+    }
     for (std::size_t i = 0; erreur == 0 && i < entrees.size(); ++i) {
         erreur = verifierEntree(&entrees.at(i));
     }
     IssueSauvegarde issue{Etat::Differee, erreur};
     struct stat etat {};
-    if (!trouve || erreur == 0) {
-        issue = trouve ? mettreEnPlace(entrees, true) : IssueSauvegarde{};
+    if (erreur == 0) {
+        issue = mettreEnPlace(entrees, true);
+        // A start cannot go on while the journal stays: a later save would break its texts.
         if (issue.etat != Etat::Faite && ::lstat(FICHIER_JOURNAL, &etat) == 0) {
-            // A start cannot go on while the journal stays: a later save would break its texts.
             issue.etat = Etat::Differee;
-        } else {
-            supprimerTemporaires(verrous);
         }
     }
     if (issue.etat == Etat::Differee) {
@@ -386,9 +378,10 @@ IssueSauvegarde reprendreSauvegarde(const Verrous& verrous) {
                  raisonSysteme(issue.erreur));
         signaler("Le journal donnee/.journal et les fichiers temporaires sont conservés ; le "
                  "prochain démarrage terminera la sauvegarde une fois la cause corrigée.\n");
-    } else if (trouve) {
-        signaler("Attention : donnee/ : une sauvegarde interrompue a été terminée.\n");
+        return issue;
     }
+    supprimerTemporaires(verrous);
+    signaler("Attention : donnee/ : une sauvegarde interrompue a été terminée.\n");
     signalerMiseSurDisque(issue);
     return issue;
 }

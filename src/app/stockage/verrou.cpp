@@ -15,9 +15,8 @@
 
 namespace {
 
-// The refusal (for EWOULDBLOCK: another process holds it) or the notice of a folder that
-// could not be locked, named as donnee/ or, a link's folder, by its absolute path ending
-// in "/".
+// The refusal (EWOULDBLOCK: held elsewhere) or the notice of a folder not locked, named
+// donnee/ or, a link's folder, by its absolute path ending in "/".
 void signalerVerrou(const std::string& dossier, bool donnees, int erreur) {
     std::array<char, PATH_MAX> absolu{};
     std::string nom = donnees ? std::string(DOSSIER_DONNEES) + "/"
@@ -46,7 +45,6 @@ Verrous::~Verrous() {
 }
 
 bool Verrous::prendre(bool liens) {
-    pris_ = true;
     for (std::size_t i = 0; i <= (liens ? FICHIERS_DONNEES.size() : 0); ++i) {
         const std::string dossier =
             i == 0 ? DOSSIER_DONNEES : dossierDe(cheminFinal(FICHIERS_DONNEES.at(i - 1)));

@@ -4,9 +4,8 @@
 #include <sys/stat.h>
 #include <vector>
 
-// One session at a time: an exclusive, non-blocking flock on donnee/ itself and, for a
-// session, on every other folder the data files' links lead into, held for the object's
-// lifetime. No lock file is left: a crash releases them.
+// One session at a time: a non-blocking exclusive flock on donnee/ and the other folders the
+// data files' links lead into, held for the object's life; a crash releases them.
 class Verrous {
   public:
     Verrous() = default;
@@ -14,14 +13,12 @@ class Verrous {
     Verrous(const Verrous&) = delete;
     Verrous& operator=(const Verrous&) = delete;
 
-    // Locks donnee/, then with liens the folder of each data file's final target that is
-    // another folder (by device and inode), each once; a missing folder is not locked. A
-    // folder held by another process stops it: its refusal on standard error, false. One
-    // that cannot be locked gets its notice, and it goes on.
+    // Locks donnee/, then with liens each other existing folder of a data file's final target,
+    // once each; false, told, when one is held elsewhere (one that cannot be locked is told).
     [[nodiscard]] bool prendre(bool liens);
 
-    // Whether prendre was called.
-    [[nodiscard]] bool pris() const { return pris_; }
+    // Whether prendre found donnee/ a folder.
+    [[nodiscard]] bool pris() const { return !dossiers_.empty(); }
 
     // Whether this process holds the lock on the folder dossier ("" the working directory).
     [[nodiscard]] bool tient(const std::string& dossier) const;
@@ -36,5 +33,4 @@ class Verrous {
     [[nodiscard]] const Dossier* trouver(const struct stat& etat) const;
 
     std::vector<Dossier> dossiers_;
-    bool pris_ = false;
 };
