@@ -94,7 +94,7 @@ TEST(CreationDeLaBoutique, UnEchecNeLaissePasLeDossierQuElleAFait) {
     ::setrlimit(RLIMIT_FSIZE, &limite);
     std::signal(SIGXFSZ, ancienSignal);
     EXPECT_EQ(issue.etat, IssueSauvegarde::Etat::Echec);
-    EXPECT_EQ(issue.erreur, EIO);
+    EXPECT_EQ(issue.erreur, EFBIG);
     EXPECT_FALSE(fs::exists("donnee"));
 }
 

@@ -1,5 +1,7 @@
 #include "console/sortie.h"
 
+#include "systeme/fichiers.h"
+
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -38,19 +40,6 @@ char* retirerEchappements(char* debut, const char* fin) {
 }
 
 } // namespace
-
-int ecrireTout(int fd, const char* texte, std::size_t taille) {
-    while (taille > 0) {
-        const ssize_t ecrit = ::write(fd, texte, taille);
-        if (ecrit > 0) {
-            texte += ecrit;
-            taille -= static_cast<std::size_t>(ecrit);
-        } else if (ecrit == 0 || errno != EINTR) {
-            return ecrit < 0 ? errno : EIO; // 0 bytes written: no reason given
-        }
-    }
-    return 0;
-}
 
 // A float widened to double (its 29 lowest mantissa bits zero) below 2^24, the reals a shop
 // deals in, is written from its cents: |reel| x 100 is then exact, and adding 2^52 rounds it

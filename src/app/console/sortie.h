@@ -157,10 +157,6 @@ inline void signaler(const FormatMessage<std::type_identity_t<Arguments>...>& fo
     ecrireMessage(true, format, ValeurDe<Arguments>(arguments)...);
 }
 
-// Writes texte[0, taille) to file descriptor fd, write(2) retried on EINTR and short writes.
-// Returns 0, or the errno of the failure that stopped it.
-int ecrireTout(int fd, const char* texte, std::size_t taille);
-
 // strerror(erreur) in the user's language and character set: the first call takes LC_MESSAGES
 // and LC_CTYPE from the environment (every other category stays "C", so numbers are read and
 // written alike in every locale); a session that gives no reason never reads the locale's files.

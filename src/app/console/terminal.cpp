@@ -3,6 +3,7 @@
 #include "console/balayage.h"
 #include "console/entree.h"
 #include "console/sortie.h"
+#include "systeme/fichiers.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,6 +2,7 @@
 
 #include "console/balayage.h"
 #include "console/sortie.h"
+#include "systeme/fichiers.h"
 
 #include <cmath>
 #include <fcntl.h>

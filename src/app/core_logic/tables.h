@@ -1,9 +1,9 @@
 #pragma once
 
 // The fixed-capacity tables both sessions own, column by column; their files are named in
-// stockage/fichiers.h.
+// stockage/donnees.h.
 
-#include "stockage/fichiers.h"
+#include "stockage/donnees.h"
 
 // Where the records a loader left in its file begin: a loader stops before the end of its
 // file at an unreadable record, a read error or a full table, and the next save of that

@@ -2,6 +2,7 @@
 
 #include "console/sortie.h"
 #include "console/terminal.h"
+#include "systeme/fichiers.h"
 
 #include <algorithm>
 #include <charconv>
@@ -38,6 +39,7 @@ int synchroniser(const std::string& dossier) {
 // stops at the first failure.
 int synchroniserDossiers(const std::vector<Remplacement>& lot, bool donnees) {
     std::vector<std::string> dossiers;
+    dossiers.reserve(lot.size() + 1);
     for (const Remplacement& remplacement : lot) {
         dossiers.push_back(dossierDe(remplacement.cible));
     }
@@ -290,6 +292,13 @@ IssueSauvegarde mettreEnPlace(const std::vector<Remplacement>& lot, bool journal
 
 } // namespace
 
+std::string cheminTemporaire(const std::string& cible) {
+    const std::string dossier = dossierDe(cible);
+    const std::string_view nom = std::string_view(cible).substr(dossier.size());
+    return dossier + "." + std::string(nom.substr(nom.starts_with('.') ? 1 : 0)) +
+           ".panier-nouveau";
+}
+
 Sauvegarde::~Sauvegarde() {
     if (!engagee_) {
         for (const Remplacement& remplacement : prets_) {
@@ -306,9 +315,7 @@ int Sauvegarde::ajouter(const char* chemin, std::string&& texte, int numeroSuite
         proprietaire.mode = 0600; // the password file is its owner's alone
     }
     const std::string temporaire = cheminTemporaire(cible);
-    if (erreur == 0) {
-        erreur = creerFichier(temporaire, proprietaire, texte);
-    }
+    erreur = erreur != 0 ? erreur : creerFichier(temporaire, proprietaire, texte);
     if (erreur == 0) {
         prets_.push_back(
             {temporaire, cible, chemin, texte.size(), sommeOctets(texte), numeroSuite});
@@ -408,6 +415,25 @@ bool boutiqueExistante() {
     return existe;
 }
 
+namespace {
+
+// Saves a new shop's four files as one lot, the tables empty and motDePasse's file, each
+// failure told; a lot that failed has left no temporary when it returns.
+IssueSauvegarde sauvegarderBoutique(const std::string& motDePasse) {
+    Sauvegarde lot;
+    for (const char* chemin : FICHIERS_DONNEES) {
+        const int erreur =
+            lot.ajouter(chemin, chemin == FICHIER_MDP ? std::string(motDePasse) : "");
+        if (erreur != 0) {
+            signalerSysteme(chemin, erreur);
+            return {IssueSauvegarde::Etat::Echec, erreur};
+        }
+    }
+    return lot.valider();
+}
+
+} // namespace
+
 IssueSauvegarde creerBoutique(Verrous* verrous, const std::string& motDePasse) {
     using Etat = IssueSauvegarde::Etat;
     bool cree = false;
@@ -428,20 +454,8 @@ IssueSauvegarde creerBoutique(Verrous* verrous, const std::string& motDePasse) {
             return ouverture;
         }
     }
-    IssueSauvegarde issue{Etat::Echec, EEXIST};
-    if (!boutiqueExistante()) {
-        Sauvegarde lot;
-        int erreur = 0;
-        for (const char* chemin : FICHIERS_DONNEES) { // the tables empty, then the password
-            const bool mdp = chemin == FICHIER_MDP;
-            erreur = lot.ajouter(chemin, mdp ? std::string(motDePasse) : std::string());
-            if (erreur != 0) {
-                signalerSysteme(chemin, erreur);
-                break;
-            }
-        }
-        issue = erreur == 0 ? lot.valider() : IssueSauvegarde{Etat::Echec, EIO};
-    }
+    IssueSauvegarde issue = boutiqueExistante() ? IssueSauvegarde{Etat::Echec, EEXIST}
+                                                : sauvegarderBoutique(motDePasse);
     if (issue.etat == Etat::Echec && cree && verrous->tient(DOSSIER_DONNEES)) {
         (void)::rmdir(DOSSIER_DONNEES); // emptied by the lot's end: no journal is left
     } else if (issue.etat == Etat::Faite && nouveau != 0) {

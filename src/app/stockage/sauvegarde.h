@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stockage/fichiers.h"
+#include "stockage/donnees.h"
 #include "stockage/verrou.h"
 
 #include <cstdint>
@@ -20,6 +20,10 @@ struct Remplacement {
     std::uint64_t somme;    // its checksum (sommeOctets)
     int numeroSuite;        // first record of the unread part kept at its end, 0 for none
 };
+
+// The one temporary name of cible, ".NAME.panier-nouveau" in its folder (a hidden NAME keeps
+// its single dot), so that a start finds what a crash left without scanning a folder.
+[[nodiscard]] std::string cheminTemporaire(const std::string& cible);
 
 class Sauvegarde {
   public:

@@ -1,7 +1,8 @@
 #include "stockage/verrou.h"
 
 #include "console/sortie.h"
-#include "stockage/fichiers.h"
+#include "stockage/donnees.h"
+#include "systeme/fichiers.h"
 
 #include <algorithm>
 #include <array>

@@ -1,11 +1,9 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
-#include <string>
 
-// What the storage shares: where the data lives, how a save ended, the low-level file loops.
-// Paths are from the working directory; an int result is 0 or an errno value; nothing prints.
+// What the storage shares: where the data lives, and how a save ended. Paths are from the
+// working directory.
 
 // The data folder and its four files: the three tables the manager's quit saves, in that
 // order, then the password file. No other place names them.
@@ -35,23 +33,3 @@ struct IssueSauvegarde {
     // The exit status a session ending on this save gets: 0 only when it is done and durable.
     [[nodiscard]] int statut() const { return etat == Etat::Faite ? 0 : 1; }
 };
-
-// Opens chemin with drapeaux (O_RDONLY, maybe O_NOFOLLOW), never blocking, if it is a regular
-// file; else -1, errno set (EISDIR for a directory, EINVAL for a FIFO, a device or a socket).
-[[nodiscard]] int ouvrirRegulier(const char* chemin, int drapeaux);
-
-// Appends to *texte the regular file chemin (opened as ouvrirRegulier) from offset debut to
-// its end; EFBIG, unread if its size tells, when it holds more than max bytes.
-[[nodiscard]] int lireFichier(const char* chemin, int drapeaux, long debut, std::size_t max,
-                              std::string* texte);
-
-// "a/b/c" gives "a/b/"; a name without a slash lives in "", the working directory.
-[[nodiscard]] std::string dossierDe(const std::string& chemin);
-
-// The file chemin names once every symbolic link is followed (it may not exist); an empty
-// text, errno ELOOP, for a loop of links.
-[[nodiscard]] std::string cheminFinal(const char* chemin);
-
-// The one temporary name of cible, ".NAME.panier-nouveau" in its folder (a hidden NAME keeps
-// its single dot), so that a start finds what a crash left without scanning a folder.
-[[nodiscard]] std::string cheminTemporaire(const std::string& cible);

@@ -1,7 +1,9 @@
-#include "stockage/fichiers.h"
+#include "systeme/fichiers.h"
 
+#include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +47,19 @@ int lireFichier(const char* chemin, int drapeaux, long debut, std::size_t max, s
     return erreur;
 }
 
+int ecrireTout(int fd, const char* texte, std::size_t taille) {
+    while (taille > 0) {
+        const ssize_t ecrit = ::write(fd, texte, taille);
+        if (ecrit > 0) {
+            texte += ecrit;
+            taille -= static_cast<std::size_t>(ecrit);
+        } else if (ecrit == 0 || errno != EINTR) {
+            return ecrit < 0 ? errno : EIO; // 0 bytes written: no reason given
+        }
+    }
+    return 0;
+}
+
 std::string dossierDe(const std::string& chemin) {
     const std::size_t barre = chemin.rfind('/');
     return barre == std::string::npos ? std::string() : chemin.substr(0, barre + 1);
@@ -64,11 +79,4 @@ std::string cheminFinal(const char* chemin) {
     }
     errno = ELOOP;
     return {};
-}
-
-std::string cheminTemporaire(const std::string& cible) {
-    const std::string dossier = dossierDe(cible);
-    const std::string_view nom = std::string_view(cible).substr(dossier.size());
-    return dossier + "." + std::string(nom.substr(nom.starts_with('.') ? 1 : 0)) +
-           ".panier-nouveau";
 }
