@@ -989,6 +989,62 @@ INSTANTIATE_TEST_SUITE_P(
                                      "fopen: Permission denied\n", ""}),
     nomDuCas<CasIrremplacable>);
 
+// A name under a temporary's that the save cannot clear: a folder, or in a shared sticky
+// folder another user's file (the start's clean-up could not remove it either).
+struct CasResteTenace {
+    const char* nom;
+    bool autre;         // another user's file, panier run as an ordinary user; else a folder
+    const char* raison; // why it cannot be removed
+};
+
+void PrintTo(const CasResteTenace& cas, std::ostream* flux) {
+    *flux << cas.nom;
+}
+
+class ResteTenace : public testing::TestWithParam<CasResteTenace> {};
+
+// The save fails before anything is renamed and says why the name cannot be cleared, not
+// that it is taken.
+TEST_P(ResteTenace, LaSauvegardeEchoueAvecSaRaison) {
+    const CasResteTenace& cas = GetParam();
+    RepertoireTemporaire dossier;
+    remplir(&dossier, boutique());
+    const fs::path donnee = dossier.chemin() / "donnee";
+    const fs::path reste = donnee / ".articles.txt.panier-nouveau";
+    Lancement lancement{.entree = CHANGEMENTS + "0\n", .clavier = Lancement::Clavier::Tube};
+    if (cas.autre) {
+        if (::geteuid() != 0) {
+            GTEST_SKIP() << "not root: the files cannot be given to other users";
+        }
+        std::ofstream(reste) << "reste\n";
+        if (!commeUtilisateurOrdinaire(dossier, &lancement)) {
+            GTEST_SKIP() << "privileges cannot be dropped: no ordinary user to run as";
+        }
+        ASSERT_EQ(::chown(donnee.c_str(), 0, 0), 0);
+        fs::permissions(donnee, fs::perms(01777));
+        ASSERT_EQ(::chown(reste.c_str(), AUTRE, AUTRE), 0);
+    } else {
+        fs::create_directory(reste);
+    }
+    const Execution e = executerDans(dossier, lancement);
+    EXPECT_EQ(e.erreurs, INVITE_MDP + "\n Problème ouverture ficher\ndonnee/articles.txt: " +
+                             cas.raison + "\n" + ECHEC);
+    EXPECT_TRUE(e.sortie.ends_with(REESSAYER + "Au revoir !\n")) << e.sortie;
+    EXPECT_EQ(e.statut, 1);
+    std::map<std::string, std::string> attendus = boutique();
+    if (cas.autre) {
+        attendus[reste.filename().string()] = "reste\n"; // untouched
+    }
+    EXPECT_EQ(e.fichiers, attendus);
+    EXPECT_EQ(intrus(dossier), std::set<std::string>{reste.filename().string()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Restes, ResteTenace,
+                         testing::Values(CasResteTenace{"UnDossier", false, "Is a directory"},
+                                         CasResteTenace{"LeFichierDUnAutre", true,
+                                                        "Operation not permitted"}),
+                         nomDuCas<CasResteTenace>);
+
 // A target that is a mount point of its own (a file bind-mounted over it, in a mount
 // namespace of the test's own): rename cannot replace it, so the save fails before anything
 // is promised.

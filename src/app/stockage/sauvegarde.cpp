@@ -61,13 +61,15 @@ struct Proprietaire {
 
 constexpr Proprietaire PRIVE{0600, static_cast<uid_t>(-1), static_cast<gid_t>(-1)};
 
-// Creates temporaire (a file found under that name is replaced), owned as proprietaire says,
-// holding texte, synced and closed; none is left on a failure.
+// Creates temporaire, a file found under that name removed first (else why it cannot be),
+// owned as proprietaire says, holding texte, synced and closed; none is left on a failure.
 int creerFichier(const std::string& temporaire, const Proprietaire& proprietaire,
                  std::string_view texte) {
-    (void)::unlink(temporaire.c_str());
-    const int fd = ::open(temporaire.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    const int drapeaux = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    int fd = ::open(temporaire.c_str(), drapeaux, 0600);
+    if (fd < 0 && errno == EEXIST && ::unlink(temporaire.c_str()) == 0) {
+        fd = ::open(temporaire.c_str(), drapeaux, 0600);
+    }
     if (fd < 0) {
         return errno;
     }
