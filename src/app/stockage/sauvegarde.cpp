@@ -94,7 +94,8 @@ bool agitPourTous() {
 }
 
 // 0 when rename(2) can put a file of this process over cible (absent or not): not over a mount
-// point (EBUSY), nor, in a sticky folder not the user's, over another's file without CAP_FOWNER.
+// point (EBUSY) or an append-only or immutable file (EPERM), nor, in a sticky folder not the
+// user's, over another's file without CAP_FOWNER.
 int verifierRemplacable(const std::string& cible) {
     const std::string dossier = dossierDe(cible);
     struct stat etatDossier {};
@@ -106,10 +107,15 @@ int verifierRemplacable(const std::string& cible) {
     if (::lstat(cible.c_str(), &etatCible) != 0) {
         return errno == ENOENT ? 0 : errno;
     }
-    // The root of a mount (a bind mount on the same file system included), as the system tells.
-    if (etatCible.st_dev != etatDossier.st_dev ||
-        (::statx(AT_FDCWD, cible.c_str(), AT_SYMLINK_NOFOLLOW, 0, &montage) == 0 &&
-         (montage.stx_attributes_mask & montage.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)) {
+    // As the system tells them (a bind mount's root on the same file system included).
+    const std::uint64_t attributs =
+        ::statx(AT_FDCWD, cible.c_str(), AT_SYMLINK_NOFOLLOW, 0, &montage) == 0
+            ? montage.stx_attributes_mask & montage.stx_attributes
+            : 0;
+    if ((attributs & (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) != 0) {
+        return EPERM;
+    }
+    if (etatCible.st_dev != etatDossier.st_dev || (attributs & STATX_ATTR_MOUNT_ROOT) != 0) {
         return EBUSY;
     }
     const uid_t moi = ::geteuid();
