@@ -17,12 +17,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <linux/fs.h>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -988,6 +991,130 @@ INSTANTIATE_TEST_SUITE_P(
                     CasIrremplacable{"LectureSeuleAuPaiement", "client.txt", false, ACHAT + "0\n",
                                      "fopen: Permission denied\n", ""}),
     nomDuCas<CasIrremplacable>);
+
+// Sets (oui) or clears the append-only attribute of chemin; false when this file system or
+// user cannot.
+bool ajoutSeul(const fs::path& chemin, bool oui) {
+    const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
+    int drapeaux = 0;
+    bool fait = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &drapeaux) == 0;
+    drapeaux = oui ? drapeaux | FS_APPEND_FL : drapeaux & ~FS_APPEND_FL;
+    fait = fait && ::ioctl(fd, FS_IOC_SETFLAGS, &drapeaux) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return fait;
+}
+
+// A data file made append-only (chattr +a): writable, yet rename cannot replace it.
+struct CasAjoutSeul {
+    const char* nom;
+    const char* fichier;
+    std::string entree;  // the session, the save given up
+    std::string erreurs; // what the save says, the ERREUR line included
+    std::string fin;     // the end of standard output
+    int statut;
+};
+
+void PrintTo(const CasAjoutSeul& cas, std::ostream* flux) {
+    *flux << cas.nom;
+}
+
+class AjoutSeul : public testing::TestWithParam<CasAjoutSeul> {};
+
+// The save fails before anything is written or promised (no journal left to a start that
+// could not complete it), with the reason rename would give.
+TEST_P(AjoutSeul, LaSauvegardeEchoueAvantLeJournal) {
+    const CasAjoutSeul& cas = GetParam();
+    RepertoireTemporaire dossier;
+    remplir(&dossier, boutique());
+    const fs::path cible = dossier.chemin() / "donnee" / cas.fichier;
+    if (!ajoutSeul(cible, true)) {
+        GTEST_SKIP() << "no append-only attribute here (not root, or not this file system)";
+    }
+    const Execution e =
+        executerDans(dossier, {.entree = cas.entree, .clavier = Lancement::Clavier::Tube});
+    ASSERT_TRUE(ajoutSeul(cible, false));
+    EXPECT_EQ(e.erreurs, cas.erreurs);
+    EXPECT_TRUE(e.sortie.ends_with(cas.fin)) << e.sortie;
+    EXPECT_EQ(e.statut, cas.statut);
+    EXPECT_EQ(e.fichiers, boutique());
+    EXPECT_EQ(intrus(dossier), std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attributs, AjoutSeul,
+    testing::Values(CasAjoutSeul{"Depart", "articles.txt", CHANGEMENTS + "0\n",
+                                 INVITE_MDP +
+                                     "\n Problème ouverture ficher\n"
+                                     "donnee/articles.txt: Operation not permitted\n" +
+                                     ECHEC,
+                                 REESSAYER + "Au revoir !\n", 1},
+                    CasAjoutSeul{"Paiement", "client.txt", ACHAT + "0\n",
+                                 "fopen: Operation not permitted\n" + ECHEC,
+                                 REESSAYER + "Au revoir !\n", 1},
+                    CasAjoutSeul{"MotDePasse", "mdp.txt",
+                                 CONNEXION + "13\n0\nnouveau\nnouveau\n5\n14\n",
+                                 INVITE_MDP + "Erreur lors de l'ouverture du fichier.\n"
+                                              "donnee/mdp.txt: Operation not permitted\n",
+                                 "Au revoir !\n", 0}),
+    nomDuCas<CasAjoutSeul>);
+
+// A name under a temporary's that the save cannot clear: a folder, or in a shared sticky
+// folder another user's file (the start's clean-up could not remove it either).
+struct CasResteTenace {
+    const char* nom;
+    bool autre;         // another user's file, panier run as an ordinary user; else a folder
+    const char* raison; // why it cannot be removed
+};
+
+void PrintTo(const CasResteTenace& cas, std::ostream* flux) {
+    *flux << cas.nom;
+}
+
+class ResteTenace : public testing::TestWithParam<CasResteTenace> {};
+
+// The save fails before anything is renamed and says why the name cannot be cleared, not
+// that it is taken.
+TEST_P(ResteTenace, LaSauvegardeEchoueAvecSaRaison) {
+    const CasResteTenace& cas = GetParam();
+    RepertoireTemporaire dossier;
+    remplir(&dossier, boutique());
+    const fs::path donnee = dossier.chemin() / "donnee";
+    const fs::path reste = donnee / ".articles.txt.panier-nouveau";
+    Lancement lancement{.entree = CHANGEMENTS + "0\n", .clavier = Lancement::Clavier::Tube};
+    if (cas.autre) {
+        if (::geteuid() != 0) {
+            GTEST_SKIP() << "not root: the files cannot be given to other users";
+        }
+        std::ofstream(reste) << "reste\n";
+        if (!commeUtilisateurOrdinaire(dossier, &lancement)) {
+            GTEST_SKIP() << "privileges cannot be dropped: no ordinary user to run as";
+        }
+        ASSERT_EQ(::chown(donnee.c_str(), 0, 0), 0);
+        fs::permissions(donnee, fs::perms(01777));
+        ASSERT_EQ(::chown(reste.c_str(), AUTRE, AUTRE), 0);
+    } else {
+        fs::create_directory(reste);
+    }
+    const Execution e = executerDans(dossier, lancement);
+    EXPECT_EQ(e.erreurs, INVITE_MDP + "\n Problème ouverture ficher\ndonnee/articles.txt: " +
+                             cas.raison + "\n" + ECHEC);
+    EXPECT_TRUE(e.sortie.ends_with(REESSAYER + "Au revoir !\n")) << e.sortie;
+    EXPECT_EQ(e.statut, 1);
+    std::map<std::string, std::string> attendus = boutique();
+    if (cas.autre) {
+        attendus[reste.filename().string()] = "reste\n"; // untouched
+    }
+    EXPECT_EQ(e.fichiers, attendus);
+    EXPECT_EQ(intrus(dossier), std::set<std::string>{reste.filename().string()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Restes, ResteTenace,
+                         testing::Values(CasResteTenace{"UnDossier", false, "Is a directory"},
+                                         CasResteTenace{"LeFichierDUnAutre", true,
+                                                        "Operation not permitted"}),
+                         nomDuCas<CasResteTenace>);
 
 // A target that is a mount point of its own (a file bind-mounted over it, in a mount
 // namespace of the test's own): rename cannot replace it, so the save fails before anything

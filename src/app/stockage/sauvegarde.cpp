@@ -61,13 +61,15 @@ struct Proprietaire {
 
 constexpr Proprietaire PRIVE{0600, static_cast<uid_t>(-1), static_cast<gid_t>(-1)};
 
-// Creates temporaire (a file found under that name is replaced), owned as proprietaire says,
-// holding texte, synced and closed; none is left on a failure.
+// Creates temporaire, a file found under that name removed first (else why it cannot be),
+// owned as proprietaire says, holding texte, synced and closed; none is left on a failure.
 int creerFichier(const std::string& temporaire, const Proprietaire& proprietaire,
                  std::string_view texte) {
-    (void)::unlink(temporaire.c_str());
-    const int fd = ::open(temporaire.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    const int drapeaux = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    int fd = ::open(temporaire.c_str(), drapeaux, 0600);
+    if (fd < 0 && errno == EEXIST && ::unlink(temporaire.c_str()) == 0) {
+        fd = ::open(temporaire.c_str(), drapeaux, 0600);
+    }
     if (fd < 0) {
         return errno;
     }
@@ -92,7 +94,8 @@ bool agitPourTous() {
 }
 
 // 0 when rename(2) can put a file of this process over cible (absent or not): not over a mount
-// point (EBUSY), nor, in a sticky folder not the user's, over another's file without CAP_FOWNER.
+// point (EBUSY) or an append-only or immutable file (EPERM), nor, in a sticky folder not the
+// user's, over another's file without CAP_FOWNER.
 int verifierRemplacable(const std::string& cible) {
     const std::string dossier = dossierDe(cible);
     struct stat etatDossier {};
@@ -104,10 +107,15 @@ int verifierRemplacable(const std::string& cible) {
     if (::lstat(cible.c_str(), &etatCible) != 0) {
         return errno == ENOENT ? 0 : errno;
     }
-    // The root of a mount (a bind mount on the same file system included), as the system tells.
-    if (etatCible.st_dev != etatDossier.st_dev ||
-        (::statx(AT_FDCWD, cible.c_str(), AT_SYMLINK_NOFOLLOW, 0, &montage) == 0 &&
-         (montage.stx_attributes_mask & montage.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)) {
+    // As the system tells them (a bind mount's root on the same file system included).
+    const std::uint64_t attributs =
+        ::statx(AT_FDCWD, cible.c_str(), AT_SYMLINK_NOFOLLOW, 0, &montage) == 0
+            ? montage.stx_attributes_mask & montage.stx_attributes
+            : 0;
+    if ((attributs & (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) != 0) {
+        return EPERM;
+    }
+    if (etatCible.st_dev != etatDossier.st_dev || (attributs & STATX_ATTR_MOUNT_ROOT) != 0) {
         return EBUSY;
     }
     const uid_t moi = ::geteuid();
