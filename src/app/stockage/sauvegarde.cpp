@@ -85,12 +85,14 @@ int creerFichier(const std::string& temporaire, const Proprietaire& proprietaire
     return erreur;
 }
 
-// True when the process may act on files of any owner (CAP_FOWNER in its effective set).
+// True when the process may act on files of any owner (CAP_FOWNER in its effective set; root
+// when the capabilities cannot be read).
 bool agitPourTous() {
     __user_cap_header_struct entete{_LINUX_CAPABILITY_VERSION_3, 0};
     std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> donnees{};
-    return ::syscall(SYS_capget, &entete, donnees.data()) == 0 &&
-           (donnees[0].effective & (1U << CAP_FOWNER)) != 0;
+    return ::syscall(SYS_capget, &entete, donnees.data()) == 0
+               ? (donnees[0].effective & (1U << CAP_FOWNER)) != 0
+               : ::geteuid() == 0;
 }
 
 // 0 when rename(2) can put a file of this process over cible (absent or not): not over a mount
