@@ -300,6 +300,21 @@ IssueSauvegarde mettreEnPlace(const std::vector<Remplacement>& lot, bool journal
     return {erreur == 0 ? Etat::Faite : Etat::NonConfirmee, erreur};
 }
 
+// Saves a new shop's four files as one lot, the tables empty and motDePasse's file, each
+// failure told; a lot that failed has left no temporary when it returns.
+IssueSauvegarde sauvegarderBoutique(const std::string& motDePasse) {
+    Sauvegarde lot;
+    for (const char* chemin : FICHIERS_DONNEES) {
+        const int erreur =
+            lot.ajouter(chemin, chemin == FICHIER_MDP ? std::string(motDePasse) : "");
+        if (erreur != 0) {
+            signalerSysteme(chemin, erreur);
+            return {IssueSauvegarde::Etat::Echec, erreur};
+        }
+    }
+    return lot.valider();
+}
+
 } // namespace
 
 std::string cheminTemporaire(const std::string& cible) {
@@ -424,25 +439,6 @@ bool boutiqueExistante() {
     }
     return existe;
 }
-
-namespace {
-
-// Saves a new shop's four files as one lot, the tables empty and motDePasse's file, each
-// failure told; a lot that failed has left no temporary when it returns.
-IssueSauvegarde sauvegarderBoutique(const std::string& motDePasse) {
-    Sauvegarde lot;
-    for (const char* chemin : FICHIERS_DONNEES) {
-        const int erreur =
-            lot.ajouter(chemin, chemin == FICHIER_MDP ? std::string(motDePasse) : "");
-        if (erreur != 0) {
-            signalerSysteme(chemin, erreur);
-            return {IssueSauvegarde::Etat::Echec, erreur};
-        }
-    }
-    return lot.valider();
-}
-
-} // namespace
 
 IssueSauvegarde creerBoutique(Verrous* verrous, const std::string& motDePasse) {
     using Etat = IssueSauvegarde::Etat;
