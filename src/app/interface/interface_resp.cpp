@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
-#include <sys/stat.h>
 
 void affichArticles(const int* refs, const float* poids, const float* volumes, const float* prix,
                     int nbArticles) {
@@ -437,12 +436,9 @@ int affichNouveauMDP(const EnregistrementMDP& enregistrer) {
 
 int initialiser() {
     Verrous verrous;
-    struct stat etat {};
-    // A recovery not confirmed on disk (told) leaves the status 1 whatever follows.
-    IssueSauvegarde depart{};
-    if (::stat(DOSSIER_DONNEES, &etat) == 0 && S_ISDIR(etat.st_mode)) {
-        depart = ouvrirDonnees(&verrous, false);
-    }
+    // Locks and recovers an existing donnee/ (nothing to do without one); a recovery not
+    // confirmed on disk (told) leaves the status 1 whatever follows.
+    const IssueSauvegarde depart = ouvrirDonnees(&verrous, false);
     if (!depart.tenue() || boutiqueExistante()) {
         return 1;
     }
